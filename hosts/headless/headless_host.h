@@ -1,0 +1,114 @@
+// The headless host: a virtual clock, scripted keys, PNG screens and a sound log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/key_script.h"
+#include "platform/host.h"
+#include "platform/platform.h"
+#include "platform/run_time_failure.h"
+#include "platform/screen.h"
+
+namespace vellumar {
+
+struct SoundEvent {
+  std::uint64_t start_ms = 0;
+  std::uint32_t hz = 0;
+  std::uint64_t duration_ms = 0;
+  friend bool operator==(const SoundEvent&, const SoundEvent&) = default;
+};
+
+struct ConsoleEvent {
+  std::uint64_t time_ms = 0;
+  std::string utf8_line;
+};
+
+struct ShotEvent {
+  std::uint64_t time_ms = 0;
+  std::string path;
+  Screen screen;
+};
+
+class HeadlessHost : public Host {
+ public:
+  // Ends the run quietly (HostStop) when the clock would pass `time_limit_ms`.
+  HeadlessHost(KeyScript script, std::uint64_t time_limit_ms);
+
+  void Attach(const Screen& screen, KeyQueue& keys) override;
+  std::uint64_t NowMs() override;
+  void WaitForKey() override;
+  void SleepUntil(std::uint64_t deadline_ms) override;
+  void Poll() override;
+  void ToneOn(std::uint32_t hz) override;
+  void ToneOff() override;
+  void ConsoleLine(std::string_view cp866_line) override;
+  void ConsoleClear() override;
+  void ConsoleColour(std::uint8_t colour) override;
+  void GraphicsMode(bool on) override;
+
+  // Echo console lines to stdout as they are written (the command line does; tests need not).
+  void set_echo_console(bool echo) { echo_console_ = echo; }
+  // Write shot: files as they are taken (the command line does; tests may keep them in memory).
+  void set_write_shots(bool write) { write_shots_ = write; }
+  // Closes a tone that still sounds at the end of the run.
+  void Finish();
+
+  [[nodiscard]] const std::vector<ConsoleEvent>& console() const { return console_; }
+  [[nodiscard]] const std::vector<SoundEvent>& sounds() const { return sounds_; }
+  [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
+
+ private:
+  // Implementation state lives in the .cpp's helpers; kept here so tests can build one directly.
+  void NoteConsumption();
+  void DeliverDue(bool blocked);
+  void TakeShot(const std::string& path);
+
+  KeyScript script_;
+  std::uint64_t time_limit_ms_;
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  std::uint64_t now_ms_ = 0;
+  std::size_t next_item_ = 0;
+  bool in_flight_ = false;             // a delivered key item not yet read in full
+  std::uint64_t in_flight_until_ = 0;  // the queue's popped() count when it is read in full
+  std::uint64_t last_consumed_ms_ = 0;
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> tone_;  // start and frequency
+  bool echo_console_ = false;
+  bool write_shots_ = false;
+  std::vector<ConsoleEvent> console_;
+  std::vector<SoundEvent> sounds_;
+  std::vector<ShotEvent> shots_;
+};
+
+struct HeadlessOptions {
+  std::string script;  // key script text (UTF-8)
+  PlatformOptions platform;
+  std::uint64_t time_limit_ms = 3'600'000;
+  bool echo_console = false;
+  bool write_shots = false;
+};
+
+struct HeadlessResult {
+  int exit_status = 0;
+  std::optional<FailureNumber> failure;
+  std::uint64_t end_ms = 0;
+  Screen screen;  // as it stood when the run ended
+  std::vector<ConsoleEvent> console;
+  std::vector<SoundEvent> sounds;
+  std::vector<ShotEvent> shots;
+};
+
+// One whole run in this process; a bad script throws KeyScriptError before the program starts.
+[[nodiscard]] HeadlessResult RunHeadlessSession(const HeadlessOptions& options);
+
+// Writes a palette-indexed PNG whose entries 0..15 are the standard colours; false on failure.
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path);
+
+// The command line `vellumar --headless ...` (argv without the program name's handling).
+int HeadlessMain(int argc, char** argv);
+
+}  // namespace vellumar

@@ -1,0 +1,30 @@
+// The keyboard layer over the type-ahead queue.
+#include "input/keyboard.h"
+
+#include "app/quit_program.h"
+#include "input/key_table.h"
+
+namespace vellumar {
+
+KeyCode ReadKeyCode(Platform& platform) {
+  while (platform.keys().empty()) platform.host().WaitForKey();
+  return platform.keys().Pop();
+}
+
+KeyCode PeekKeyCode(Platform& platform) {
+  platform.host().Poll();
+  return platform.keys().Peek();
+}
+
+bool KeyAvailable(Platform& platform) { return PeekKeyCode(platform) != kNoKey; }
+
+void WaitKey(Platform& platform, KeyCode& key) {
+  KeyCode next;
+  do {
+    key = ReadKeyCode(platform);
+    next = PeekKeyCode(platform);
+  } while (next != kNoKey && next == key);  // swallow the copies auto-repeat queued behind it
+  if (IsQuitKey(key)) QuitProgram(platform);
+}
+
+}  // namespace vellumar

@@ -1,0 +1,56 @@
+// The wall between the program and the system it runs on: everything the platform asks of a host.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/key_queue.h"
+#include "platform/screen.h"
+
+namespace vellumar {
+
+// Thrown by a host to end the run from inside one of its calls.
+struct HostStop {
+  enum class Kind {
+    kQuiet,        // end at once with exit status 0 and no farewell (a finished key script)
+    kQuitProgram,  // end as QuitProgram does: farewell line, exit status 0 (the window was closed)
+  };
+  Kind kind = Kind::kQuiet;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Called once, before anything else: the screen to show and the queue to put typed keys in.
+  // Both outlive the host's use of them.
+  virtual void Attach(const Screen& screen, KeyQueue& keys) = 0;
+
+  // Milliseconds on the host's clock since the program started; never goes back.
+  virtual std::uint64_t NowMs() = 0;
+
+  // The program blocks for a key and the queue is empty: return once at least one word has been
+  // queued. The screen should be shown as it stands before the wait.
+  virtual void WaitForKey() = 0;
+
+  // Let time pass until NowMs() reaches `deadline_ms`. Keys typed meanwhile are queued; the
+  // program is busy, so it does not read them until it asks.
+  virtual void SleepUntil(std::uint64_t deadline_ms) = 0;
+
+  // The program looks at the queue without waiting: queue whatever has been typed by now.
+  virtual void Poll() = 0;
+
+  // Start a square tone of `hz` hertz on the speaker, replacing any tone that sounds; stop it.
+  virtual void ToneOn(std::uint32_t hz) = 0;
+  virtual void ToneOff() = 0;
+
+  // The text console: one line of code page 866 text; clearing it; its text colour.
+  virtual void ConsoleLine(std::string_view cp866_line) = 0;
+  virtual void ConsoleClear() = 0;
+  virtual void ConsoleColour(std::uint8_t colour) = 0;
+
+  // Graphics mode starts or ends; the screen keeps its last picture after it ends.
+  virtual void GraphicsMode(bool on) = 0;
+};
+
+}  // namespace vellumar

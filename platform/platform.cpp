@@ -1,0 +1,67 @@
+// The platform object: timing, random seeding and finding the data files.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace vellumar {
+
+Platform::Platform(Host& host, PlatformOptions options)
+    : host_(host),
+      options_(std::move(options)),
+      heap_(options_.heap_limit),
+      graphics_(screen_, host_) {
+  host_.Attach(screen_, keys_);
+}
+
+void Platform::Delay(std::uint32_t ms) { host_.SleepUntil(host_.NowMs() + ms); }
+
+void Platform::Randomize() {
+  if (options_.seed) {
+    random_.Seed(*options_.seed);
+    return;
+  }
+  const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  random_.Seed(static_cast<std::uint32_t>(ticks ^ (ticks >> 32)));
+}
+
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The entry of `dir` whose name equals `name` in any letter case; the exact name wins.
+std::optional<std::filesystem::path> FindInDirectory(const std::filesystem::path& dir,
+                                                     std::string_view name) {
+  std::error_code ec;
+  const auto exact = dir / std::string(name);
+  if (std::filesystem::is_regular_file(exact, ec)) return exact;
+  std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
+  if (ec) return std::nullopt;
+  for (const auto& entry : it) {
+    if (SameNameIgnoringCase(entry.path().filename().string(), name) &&
+        entry.is_regular_file(ec)) {
+      return dir.empty() ? entry.path().filename() : entry.path();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path Platform::LocateDataFile(std::string_view name) const {
+  if (auto here = FindInDirectory({}, name)) return *here;
+  for (const auto& dir : options_.data_dirs) {
+    if (auto there = FindInDirectory(dir, name)) return *there;
+  }
+  return std::filesystem::path(std::string(name));
+}
+
+}  // namespace vellumar

@@ -1,0 +1,67 @@
+// The platform object: every service the program calls, over one host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/heap.h"
+#include "platform/host.h"
+#include "platform/key_queue.h"
+#include "platform/random.h"
+#include "platform/screen.h"
+
+namespace vellumar {
+
+struct PlatformOptions {
+  std::optional<std::uint32_t> seed;        // fixes Randomize; none means the clock seeds it
+  std::optional<std::size_t> heap_limit;    // bytes the heap may hand out; none means no limit
+  std::vector<std::filesystem::path> data_dirs;  // where assets are found after the current dir
+};
+
+class Platform {
+ public:
+  Platform(Host& host, PlatformOptions options);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Text console.
+  void WriteLine(std::string_view cp866_line) { host_.ConsoleLine(cp866_line); }
+  void ClearConsole() { host_.ConsoleClear(); }
+  void SetConsoleColour(std::uint8_t colour) { host_.ConsoleColour(colour); }
+
+  // Timing and speaker.
+  void Delay(std::uint32_t ms);
+  void Sound(std::uint32_t hz) { host_.ToneOn(hz); }
+  void NoSound() { host_.ToneOff(); }
+
+  // Random numbers: Randomize seeds from the clock, or from the fixed seed of the options.
+  void Randomize();
+  [[nodiscard]] std::uint16_t Random(std::uint16_t n) { return random_.Random(n); }
+
+  // A data file (the font, the help text): the current directory first, then the data dirs;
+  // the name is matched without regard to letter case. The bare name when none is found.
+  [[nodiscard]] std::filesystem::path LocateDataFile(std::string_view name) const;
+
+  [[nodiscard]] Host& host() { return host_; }
+  [[nodiscard]] Screen& screen() { return screen_; }
+  [[nodiscard]] Graphics& graphics() { return graphics_; }
+  [[nodiscard]] KeyQueue& keys() { return keys_; }
+  [[nodiscard]] Heap& heap() { return heap_; }
+  [[nodiscard]] RandomGenerator& random() { return random_; }
+
+ private:
+  Host& host_;
+  PlatformOptions options_;
+  Screen screen_;
+  KeyQueue keys_;
+  Heap heap_;
+  RandomGenerator random_;
+  Graphics graphics_;
+};
+
+}  // namespace vellumar

@@ -1,0 +1,23 @@
+// Recognising a typed function text A*F(B*X+C).
+#pragma once
+
+#include <string_view>
+
+#include "platform/cp866.h"
+#include "platform/stored_real.h"
+#include "plot/function_model.h"
+
+namespace vellumar {
+
+// What ParseNumber gives for a text that does not read as a number; compared exactly.
+inline constexpr long double kUnreadableNumber = -2169.0L;
+// The 26 characters a function text may hold.
+inline constexpr std::string_view kFunctionCharSet = " ()+-.0123456789=CGINOSTXY";
+
+[[nodiscard]] Text UpperCase(std::string_view text);
+[[nodiscard]] StoredReal ParseNumber(std::string_view text);
+// The text must be upper-cased. Outputs are written as the parse goes on.
+bool ParseFunctionText(std::string_view text, FunctionKind& kind, StoredReal& a, StoredReal& b,
+                       StoredReal& c);
+
+}  // namespace vellumar

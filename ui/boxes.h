@@ -1,0 +1,36 @@
+// Frames, boxes, the status bar, buttons, windows, the main screen and the screen save.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "app/program_state.h"
+#include "platform/cp866.h"
+#include "platform/platform.h"
+
+namespace vellumar {
+
+// The status-bar text of the main screen; the C of "Cправка" is the Latin letter.
+inline constexpr Cp866String kMainMenuHint{
+    u8" ~F1~ Cправка  ~F2~ Новый График  ~F3~ Очистить  ~F4~ Анализ  ~F5~ Демо        ~F10~ Выход"};
+
+inline constexpr Rect kStatusBarRect = Rect::FromCorners(3, 460, 637, 479);
+
+void DrawFrame(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+               std::int32_t y2, Colour colour);
+void DrawRaisedBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                   std::int32_t y2, Colour fill, Colour light, Colour dark);
+void DrawSunkenBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                   std::int32_t y2, Colour fill, Colour light, Colour dark);
+void ShowStatus(Platform& platform, const ProgramState& state, std::string_view marked_text);
+void DrawButton(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y,
+                std::string_view caption);
+void DrawWindow(Platform& platform, const ProgramState& state, std::int32_t x1, std::int32_t y1,
+                std::int32_t x2, std::int32_t y2, std::string_view title, std::string_view status);
+void DrawMainScreen(Platform& platform, const ProgramState& state);
+// Takes a heap block for the rectangle (failure 203 when refused); a capture still in the slot
+// is released first.
+void SaveScreenRect(Platform& platform, ProgramState& state);
+void RestoreScreenRect(Platform& platform, ProgramState& state);
+
+}  // namespace vellumar
