@@ -1,0 +1,77 @@
+// The help window: the first lines of readme.txt on a light grey panel until Esc.
+#include "app/help_viewer.h"
+
+#include <fstream>
+
+#include "input/key_table.h"
+#include "input/keyboard.h"
+#include "ui/bitmap_font.h"
+#include "ui/boxes.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr const char* kHelpFileName = "readme.txt";
+constexpr Cp866String kHelpTitle{u8"Информация"};
+// The C of "Cправки" is the Latin letter, as on the main status line.
+constexpr Cp866String kHelpStatus{u8" Для выхода из ~Cправки~ нажмите ~Esc~"};
+
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+constexpr char kEndOfText = '\x1A';
+
+constexpr std::int32_t kHelpTextX = 95;
+constexpr std::int32_t kHelpTextTop = 122;
+constexpr std::int32_t kHelpLineSpacing = 16;
+
+// True when the stream stands at the end of the text: its end or a Ctrl-Z.
+bool AtEndOfText(std::istream& in) {
+  const auto next = in.peek();
+  return next == std::char_traits<char>::eof() || next == kEndOfText;
+}
+
+Text ReadHelpLine(std::istream& in) {
+  Text line;
+  while (!AtEndOfText(in)) {
+    const char c = static_cast<char>(in.get());
+    if (c == kCarriageReturn) {
+      if (in.peek() == kLineFeed) in.get();
+      break;
+    }
+    // Kept as the DOS version did it: the rest of an over-long line is skipped, not wrapped.
+    if (line.size() < kMaxTextLength) line += c;
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<Text> ReadHelpLines(std::istream& in, std::size_t max_lines) {
+  std::vector<Text> lines;
+  while (lines.size() < max_lines && !AtEndOfText(in)) lines.push_back(ReadHelpLine(in));
+  return lines;
+}
+
+void ShowHelp(Platform& platform, ProgramState& state) {
+  SaveScreenRect(platform, state);
+  DrawWindow(platform, state, 75, 110, 565, 370, kHelpTitle, kHelpStatus);
+  DrawSunkenBox(platform.graphics(), 80, 135, 560, 365, kLightGrey, kWhite, kDarkGrey);
+  {
+    // A missing or unreadable file simply leaves the panel empty.
+    std::ifstream file(platform.LocateDataFile(kHelpFileName), std::ios::binary);
+    const std::vector<Text> lines = ReadHelpLines(file, kHelpLineCount);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto row = kHelpTextTop + kHelpLineSpacing * static_cast<std::int32_t>(i + 1);
+      // Kept as the DOS version did it: long lines run over the panel's edge; the screen clips.
+      DrawMarkedText(platform.screen(), kHelpTextX, row, lines[i], state.font);
+    }
+  }
+  do {
+    WaitKey(platform, state.last_key);
+  } while (state.last_key != kKeyEsc);
+  RestoreScreenRect(platform, state);
+  ShowStatus(platform, state, kMainMenuHint);
+}
+
+}  // namespace vellumar
