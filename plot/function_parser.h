@@ -14,10 +14,16 @@ inline constexpr long double kUnreadableNumber = -2169.0L;
 // The 26 characters a function text may hold.
 inline constexpr std::string_view kFunctionCharSet = " ()+-.0123456789=CGINOSTXY";
 
+// Latin a..z and Cyrillic а..я to capitals in code page 866; every other byte ("ё" too) is kept.
 [[nodiscard]] Text UpperCase(std::string_view text);
+// The number formed by the text's "-", "." and digits, or kUnreadableNumber. A number too large
+// for a stored real raises failure 205.
 [[nodiscard]] StoredReal ParseNumber(std::string_view text);
 // The text must be upper-cased. Outputs are written as the parse goes on.
 bool ParseFunctionText(std::string_view text, FunctionKind& kind, StoredReal& a, StoredReal& b,
                        StoredReal& c);
+// The check inside ParseFunctionText: balanced parentheses, never a ")" with none open, and
+// every character in kFunctionCharSet.
+[[nodiscard]] bool ValidateFunctionText(std::string_view text);
 
 }  // namespace vellumar

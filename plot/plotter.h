@@ -4,11 +4,22 @@
 #include <cstdint>
 
 #include "app/program_state.h"
+#include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/stored_real.h"
 #include "plot/function_model.h"
 
 namespace vellumar {
+
+// The status-bar text while the demo runs; PlotFunction puts it back after an animated graph.
+inline constexpr Cp866String kDemoHint{u8" Для выхода из ~Демо~ нажмите любую клавишу"};
+
+// The origin of the axes on the screen and the pixels per unit on both of them.
+inline constexpr std::int32_t kOriginX = 320;
+inline constexpr std::int32_t kOriginY = 240;
+inline constexpr long double kPlotScale = 32.0L;
+// Below this magnitude of the denominator, TG and CTG draw no point and lift the pen.
+inline constexpr long double kPoleThreshold = 0.05L;
 
 void DrawAxes(Platform& platform, const ProgramState& state);
 void DrawPiMark(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y);
@@ -17,5 +28,9 @@ void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind ki
 [[nodiscard]] StoredReal Tan(StoredReal t);
 [[nodiscard]] StoredReal Cotan(StoredReal t);
 void ClearPlot(Platform& platform, const ProgramState& state);
+
+// The screen row of the value y: 240 - round(32 * y), halves to even; failure 207 when
+// 32 * y does not fit 32 bits.
+[[nodiscard]] std::int32_t PlotRow(StoredReal y);
 
 }  // namespace vellumar
