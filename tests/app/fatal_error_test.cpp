@@ -1,0 +1,123 @@
+// The first run-time failure: the tune, the message, the restart; and what ends the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fatal_error.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/graphics.h"
+
+namespace vellumar {
+namespace {
+
+// Forty digits: more than a stored real can hold.
+const std::string kHugeFunction = "\"1000000000000000000000000000000000000000sin(x)\"";
+// 2*pi/B is beyond the 32-bit range of the whole-number test.
+const std::string kTinyB = "\"sin(0.0000000001x)\"";
+
+HeadlessResult Run(const std::string& script, std::optional<std::size_t> heap_limit = {}) {
+  HeadlessOptions options;
+  options.script = script;
+  options.platform.seed = 1;
+  options.platform.heap_limit = heap_limit;
+  options.platform.data_dirs = {VELLUMAR_SOURCE_DIR "/assets"};
+  return RunHeadlessSession(options);
+}
+
+// The tune as (offset from its first tone, frequency, duration).
+std::vector<SoundEvent> ExpectedTune(std::uint64_t start) {
+  const std::vector<SoundEvent> relative = {
+      {0, 262, 500},    {510, 262, 500},  {1010, 262, 200}, {1220, 262, 500},
+      {1730, 312, 400}, {2130, 294, 200}, {2330, 294, 400}, {2740, 262, 200},
+      {2940, 262, 400}, {3350, 247, 200}, {3550, 262, 400},
+  };
+  std::vector<SoundEvent> tune;
+  for (auto e : relative) tune.push_back({start + e.start_ms, e.hz, e.duration_ms});
+  return tune;
+}
+
+TEST(ErrorTune, ElevenTonesWithTheirPitchesStartsAndDurations) {
+  const auto result = Run("Enter F2 " + kHugeFunction + " Enter");
+  ASSERT_EQ(result.sounds.size(), 11u);
+  EXPECT_EQ(result.sounds, ExpectedTune(result.sounds.front().start_ms));
+  // The message box waits after the tune: 3.95 s from the first tone.
+  EXPECT_EQ(result.end_ms, result.sounds.front().start_ms + 3950);
+}
+
+TEST(ErrorTune, PlayNoteSoundsKnownNotesAndRestsOnOthers) {
+  struct Case {
+    std::int16_t note;
+    std::optional<std::uint32_t> hz;
+  };
+  for (const Case& c : std::vector<Case>{{7, 494}, {-3, 312}, {-6, 416}, {15, {}}, {-1, {}}}) {
+    HeadlessHost host(KeyScript{}, 3'600'000);
+    Platform platform(host, PlatformOptions{});
+    PlayNote(platform, c.note, 100);
+    host.Finish();
+    EXPECT_EQ(host.NowMs(), 100u) << c.note;
+    if (c.hz) {
+      EXPECT_EQ(host.sounds(), (std::vector<SoundEvent>{{0, *c.hz, 100}})) << c.note;
+    } else {
+      EXPECT_TRUE(host.sounds().empty()) << c.note;
+    }
+  }
+}
+
+TEST(FatalError, FirstFailureRestartsAtTheMainScreenWithTheAboutBox) {
+  const auto fresh_about = Run("");  // the about box over a fresh main screen, at start
+  const auto fresh_guard = Run("Enter F4");
+  const auto restarted = Run("Enter F2 " + kHugeFunction + " Enter Enter");
+  EXPECT_EQ(restarted.exit_status, 0);
+  EXPECT_EQ(restarted.screen.pixels(), fresh_about.screen.pixels());
+  // The function model was cleared by the restart: F4 asks for a function as at a fresh start.
+  const auto after = Run("Enter F2 \"sin(x)\" Enter F2 " + kHugeFunction + " Enter Enter Enter F4");
+  EXPECT_EQ(after.screen.pixels(), fresh_guard.screen.pixels());
+}
+
+TEST(FatalError, FailureInsideTheAnalysisWindowLeavesNothingOfIt) {
+  const auto fresh = Run("Enter");
+  const auto result = Run("Enter F2 " + kTinyB + " Enter F4 Enter Enter");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.sounds.size(), 11u);
+  EXPECT_EQ(result.screen.pixels(), fresh.screen.pixels());
+}
+
+TEST(FatalError, SecondFailureEndsTheProgramWithItsNumber) {
+  const auto result =
+      Run("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kHugeFunction + " Enter");
+  EXPECT_EQ(result.exit_status, 205);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(*result.failure, FailureNumber::kFloatingPointOverflow);
+  EXPECT_EQ(result.sounds.size(), 11u);  // one tune only
+}
+
+TEST(FatalError, SecondFailureOfAnotherKindReportsItsOwnNumber) {
+  const auto result = Run("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kTinyB +
+                          " Enter F4");
+  EXPECT_EQ(result.exit_status, 207);
+}
+
+TEST(FatalError, QuitKeyInTheErrorBoxEndsWithTheFarewell) {
+  for (const char* quit : {"F10", "Ctrl-Q", "Alt-X"}) {
+    const auto result = Run("Enter F2 " + kHugeFunction + " Enter " + quit);
+    EXPECT_EQ(result.exit_status, 0) << quit;
+    ASSERT_FALSE(result.console.empty());
+    EXPECT_EQ(result.console.back().utf8_line, "Until next time...") << quit;
+  }
+}
+
+TEST(FatalError, NoHeapForTheCaptureEndsWithTheReportAfterTheTune) {
+  const std::size_t capture = Graphics::ImageSize(75, 110, 565, 370);
+  const auto result = Run("", capture - 1);
+  EXPECT_EQ(result.exit_status, 203);
+  ASSERT_TRUE(result.failure.has_value());
+  EXPECT_EQ(*result.failure, FailureNumber::kHeapOverflow);
+  EXPECT_EQ(result.sounds.size(), 11u);
+  // One capture's worth is enough for the whole program.
+  const auto enough = Run("Enter F1 Esc F4 Esc Enter F10", capture);
+  EXPECT_EQ(enough.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace vellumar
