@@ -1,0 +1,73 @@
+// Loading vgarus.fnt and drawing its glyphs, plain and marked.
+#include "ui/bitmap_font.h"
+
+#include <cstddef>
+#include <fstream>
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::size_t kGlyphCount = 256;
+constexpr std::int32_t kGlyphWidth = 8;
+constexpr char kMarkSwitch = '~';
+constexpr Colour kMarkedPlainColour = kBlack;
+constexpr Colour kMarkedHighlightColour = kMagenta;
+
+}  // namespace
+
+void LoadFont(const std::filesystem::path& file_name, BitmapFont& font) {
+  font.height = 0;
+  std::ifstream file(file_name, std::ios::binary | std::ios::ate);
+  if (!file.is_open()) return;
+  const std::streamoff length = file.tellg();
+  if (length < 0 || static_cast<std::uint64_t>(length) > BitmapFont::kMaxBytes) return;
+  const auto height = static_cast<std::uint8_t>(static_cast<std::size_t>(length) / kGlyphCount);
+  const auto glyph_bytes = static_cast<std::streamsize>(kGlyphCount * height);
+  if (height == 0) return;
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(font.glyphs.data()), glyph_bytes);
+  // A file that could be opened but not read in full (a directory, a vanishing file) gives no
+  // font rather than a half-filled one.
+  if (file.gcount() != glyph_bytes) return;
+  font.height = height;
+}
+
+void DrawGlyph(Screen& screen, std::int32_t x, std::int32_t y, std::uint8_t code, Colour colour,
+               const BitmapFont& font) {
+  const Colour ink = colour & 0x0F;
+  const std::size_t first_row = static_cast<std::size_t>(code) * font.height;
+  for (std::int32_t r = 0; r < font.height; ++r) {
+    const std::uint8_t row = font.glyphs[first_row + static_cast<std::size_t>(r)];
+    for (std::int32_t k = 0; k < kGlyphWidth; ++k) {
+      // Changed from the DOS version: a glyph past the screen edge is clipped by the screen
+      // instead of running into the next video row.
+      if ((row >> (kGlyphWidth - 1 - k)) & 1) screen.Plot(x + k, y + r, ink);
+    }
+  }
+}
+
+void DrawText(Screen& screen, std::int32_t x, std::int32_t y, std::string_view text, Colour colour,
+              const BitmapFont& font) {
+  std::int32_t pen = x;
+  for (const char byte : text) {
+    DrawGlyph(screen, pen, y, static_cast<std::uint8_t>(byte), colour, font);
+    pen += kGlyphWidth;
+  }
+}
+
+void DrawMarkedText(Screen& screen, std::int32_t x, std::int32_t y, std::string_view text,
+                    const BitmapFont& font) {
+  Colour colour = kMarkedPlainColour;
+  std::int32_t pen = x;
+  for (const char byte : text) {
+    if (byte == kMarkSwitch) {
+      colour = colour == kMarkedPlainColour ? kMarkedHighlightColour : kMarkedPlainColour;
+      continue;
+    }
+    DrawGlyph(screen, pen, y, static_cast<std::uint8_t>(byte), colour, font);
+    pen += kGlyphWidth;
+  }
+}
+
+}  // namespace vellumar

@@ -1,0 +1,176 @@
+// The four modal dialogs: message, about box, confirmation and one-line input.
+#include "ui/dialogs.h"
+
+#include "input/key_table.h"
+#include "input/keyboard.h"
+#include "ui/bitmap_font.h"
+#include "ui/boxes.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr Rect kDialogRect = Rect::FromCorners(150, 150, 490, 300);
+constexpr Rect kInputRect = Rect::FromCorners(200, 210, 440, 270);
+constexpr Rect kInputFieldRect = Rect::FromCorners(205, 240, 435, 260);
+
+constexpr Cp866String kContinueStatus{u8" Нажмите ~Enter~ для продолжения"};
+constexpr Cp866String kAboutTitle{u8"Quillmere"};
+constexpr Cp866String kAboutEdition{u8"Special Edition"};
+constexpr Cp866String kConfirmTitle{u8"Подтверждение"};
+constexpr Cp866String kConfirmStatus{
+    u8" Для подтверждения нажмите ~Enter~, для отмены действия нажмите ~Esc~"};
+constexpr Cp866String kInputStatus{u8" Введите необходимые данные и нажмите ~Enter~"};
+constexpr Cp866String kOkCaption{u8"OK"};
+constexpr Cp866String kYesCaption{u8"Да"};
+constexpr Cp866String kNoCaption{u8"Нет"};
+
+constexpr std::int32_t kDialogCentreX = 320;
+constexpr std::int32_t kDialogTextY = 200;
+constexpr std::int32_t kHalfGlyphWidth = 4;
+constexpr Point kOkButtonAt{280, 240};
+constexpr Point kYesButtonAt{220, 240};
+constexpr Point kNoButtonAt{340, 240};
+// The selection mark is the button's own outline, one pixel outside its box.
+constexpr Rect kYesOutline = Rect::FromCorners(219, 239, 301, 271);
+constexpr Rect kNoOutline = Rect::FromCorners(339, 239, 421, 271);
+constexpr Colour kSelectedOutline = kWhite;
+constexpr Colour kPlainOutline = kBlack;
+
+constexpr Point kEditionShadowAt{261, 210};
+constexpr Point kEditionAt{260, 209};
+
+constexpr std::int32_t kEchoX = 209;
+constexpr std::int32_t kEchoY = 243;
+constexpr std::int32_t kEchoStep = 8;
+constexpr std::int32_t kEchoLimit = 217;  // offsets from here on are taken but not shown
+
+std::int32_t CentredTextX(std::string_view text) {
+  return kDialogCentreX - kHalfGlyphWidth * static_cast<std::int32_t>(text.size());
+}
+
+void DrawDialogWindow(Platform& platform, ProgramState& state, const Rect& area,
+                      std::string_view title, std::string_view status) {
+  DrawWindow(platform, state, area.left, area.top, area.right, area.bottom, title, status);
+}
+
+void DrawOutline(Graphics& graphics, const Rect& outline, Colour colour) {
+  DrawFrame(graphics, outline.left, outline.top, outline.right, outline.bottom, colour);
+}
+
+bool ClosesNotice(KeyCode key) {
+  return key == kKeySpace || key == kKeyEsc || key == kKeyEnter;
+}
+
+void WaitForNoticeClose(Platform& platform, ProgramState& state) {
+  do {
+    WaitKey(platform, state.last_key);
+  } while (!ClosesNotice(state.last_key));
+}
+
+void CloseDialog(Platform& platform, ProgramState& state) {
+  RestoreScreenRect(platform, state);
+  ShowStatus(platform, state, kMainMenuHint);
+}
+
+}  // namespace
+
+void ShowMessage(Platform& platform, ProgramState& state, std::string_view title,
+                 std::string_view text) {
+  SaveScreenRect(platform, state);
+  DrawDialogWindow(platform, state, kDialogRect, title, kContinueStatus);
+  DrawText(platform.screen(), CentredTextX(text), kDialogTextY, text, kBlack, state.font);
+  DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
+  WaitForNoticeClose(platform, state);
+  CloseDialog(platform, state);
+}
+
+void ShowAbout(Platform& platform, ProgramState& state) {
+  SaveScreenRect(platform, state);
+  DrawDialogWindow(platform, state, kDialogRect, kAboutTitle, kContinueStatus);
+  // Kept as the DOS version did it: the box shows no line above the edition line.
+  DrawText(platform.screen(), kEditionShadowAt.x, kEditionShadowAt.y, kAboutEdition, kWhite,
+           state.font);
+  DrawText(platform.screen(), kEditionAt.x, kEditionAt.y, kAboutEdition, kBlack, state.font);
+  DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
+  WaitForNoticeClose(platform, state);
+  CloseDialog(platform, state);
+}
+
+bool Confirm(Platform& platform, ProgramState& state, std::string_view question) {
+  SaveScreenRect(platform, state);
+  DrawDialogWindow(platform, state, kDialogRect, kConfirmTitle, kConfirmStatus);
+  DrawText(platform.screen(), CentredTextX(question), kDialogTextY, question, kBlack, state.font);
+  DrawButton(platform, state, kYesButtonAt.x, kYesButtonAt.y, kYesCaption);
+  DrawButton(platform, state, kNoButtonAt.x, kNoButtonAt.y, kNoCaption);
+  Graphics& graphics = platform.graphics();
+  bool yes_selected = true;
+  DrawOutline(graphics, kYesOutline, kSelectedOutline);
+  bool answer = false;
+  for (;;) {
+    WaitKey(platform, state.last_key);
+    const KeyCode key = state.last_key;
+    if (key == kKeyRight) {
+      if (yes_selected) {
+        DrawOutline(graphics, kYesOutline, kPlainOutline);
+        DrawOutline(graphics, kNoOutline, kSelectedOutline);
+        yes_selected = false;
+      }
+    } else if (key == kKeyLeft) {
+      if (!yes_selected) {
+        DrawOutline(graphics, kYesOutline, kSelectedOutline);
+        DrawOutline(graphics, kNoOutline, kPlainOutline);
+        yes_selected = true;
+      }
+    } else if (key == kKeyEnter || key == kKeySpace) {
+      answer = yes_selected;
+      break;
+    } else if (key == kKeyEsc) {
+      answer = false;
+      break;
+    }
+  }
+  CloseDialog(platform, state);
+  return answer;
+}
+
+Text InputLine(Platform& platform, ProgramState& state, std::string_view title) {
+  SaveScreenRect(platform, state);
+  Text text;
+  std::int32_t echo_offset = 0;
+  bool start_again = true;
+  for (;;) {
+    if (start_again) {
+      // Backspace and Esc come back here: the window and an empty field are drawn anew.
+      text.clear();
+      DrawDialogWindow(platform, state, kInputRect, title, kInputStatus);
+      DrawSunkenBox(platform.graphics(), kInputFieldRect.left, kInputFieldRect.top,
+                    kInputFieldRect.right, kInputFieldRect.bottom, kLightGrey, kWhite, kDarkGrey);
+      echo_offset = 0;
+      state.last_key = kNoKey;
+      start_again = false;
+    }
+    WaitKey(platform, state.last_key);
+    const KeyCode key = state.last_key;
+    if (key == kKeyEnter) break;
+    if (key == kKeyBackspace || key == kKeyEsc) {
+      // Kept as the DOS version did it: neither key deletes one character; both start again.
+      start_again = true;
+      continue;
+    }
+    const char byte = static_cast<char>(key.character());
+    if (echo_offset < kEchoLimit) {
+      DrawText(platform.screen(), kEchoX + echo_offset, kEchoY, std::string_view(&byte, 1), kBlack,
+               state.font);
+      // The offset stops growing once nothing more is shown, so it cannot overflow however
+      // long the typing goes on.
+      echo_offset += kEchoStep;
+    }
+    // Kept as the DOS version did it: bytes past the 255th are dropped without a sign.
+    if (text.size() < kMaxTextLength) text += byte;
+  }
+  CloseDialog(platform, state);
+  return text;
+}
+
+}  // namespace vellumar
