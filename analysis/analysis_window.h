@@ -14,6 +14,21 @@ inline constexpr std::size_t kReportLineCount = 14;
 inline constexpr std::size_t kReportLineLength = 59;
 using ReportLines = std::array<Text, kReportLineCount>;
 
+// The nine results of the analysis as the window writes them.
+struct AnalysisTexts {
+  Text period;
+  Text least;
+  Text greatest;
+  Text zeros;
+  Text oscillation_period;
+  Text frequency;
+  Text cyclic_frequency;
+  Text amplitude;
+  Text phase;
+};
+
+// The value texts for a function with B not 0; arithmetic failures propagate.
+[[nodiscard]] AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model);
 // The fourteen lines for a function with B not 0; arithmetic failures propagate.
 [[nodiscard]] ReportLines BuildReportLines(const FunctionModel& model);
 void ShowAnalysis(Platform& platform, ProgramState& state);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "analysis/analysis_window.h"
 #include "app/program_state.h"
@@ -9,6 +11,14 @@
 
 namespace vellumar {
 
+// File names are cut to this many bytes before the file is created.
+inline constexpr std::size_t kReportNameLength = 79;
+
+// The bytes of the file: every line unchanged, each followed by CR LF.
+[[nodiscard]] std::string ReportFileBytes(const ReportLines& lines);
+// Writes `bytes` under a code page 866 name; false when the file could not be written whole.
+// A regular file is replaced at once or not at all; a device or pipe is written directly.
+[[nodiscard]] bool WriteReportFile(std::string_view cp866_name, std::string_view bytes);
 void SaveReport(Platform& platform, ProgramState& state, const ReportLines& lines);
 
 }  // namespace vellumar

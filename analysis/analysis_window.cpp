@@ -1,0 +1,206 @@
+// The analysis of A*F(B*X+C): its nine value texts, the fourteen report lines and the window.
+#include "analysis/analysis_window.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "analysis/number_text.h"
+#include "analysis/report_file.h"
+#include "input/key_table.h"
+#include "input/keyboard.h"
+#include "plot/new_graph.h"
+#include "ui/bitmap_font.h"
+#include "ui/boxes.h"
+#include "ui/dialogs.h"
+
+namespace vellumar {
+
+namespace {
+
+// Pi and 2 pi to the 64 bits of the extended significand.
+constexpr long double kPi = 0xc.90fdaa22168c235p-2L;
+constexpr long double kTwoPi = 0xc.90fdaa22168c235p-1L;
+
+constexpr Cp866String kGuardTitle{u8"Vellumar"};
+constexpr Cp866String kNoFunctionText{u8"Функция не определена!"};
+constexpr Cp866String kNewFunctionQuestion{u8"Задать новую функцию для исследования?"};
+
+constexpr Cp866String kWindowTitle{u8"Анализ тригонометрической функции"};
+constexpr Cp866String kWindowStatus{
+    u8" Для закрытия окна нажмите ~Esc~, для сохранения результатов нажмите ~F2~"};
+
+constexpr Cp866String kMinusInfinity{u8"Минус Бесконечность"};
+constexpr Cp866String kPlusInfinity{u8"Плюс Бесконечность"};
+constexpr Cp866String kInfinity{u8"Бесконечность"};
+constexpr Cp866String kPiWord{u8"pi"};
+constexpr Cp866String kPiSuffix{u8" pi"};
+constexpr Cp866String kTimesPi{u8"*pi"};
+constexpr Cp866String kZerosTail{u8"pi*k, где k - целое число"};
+
+constexpr Cp866String kFunctionLabel{u8"Функция: ~"};
+constexpr Cp866String kAlgebraHeading{u8"--------- АЛГЕБРА -----------"};
+constexpr Cp866String kDerivativeLabel{u8"Производная функции: ~"};
+constexpr Cp866String kPeriodLabel{u8"Период функции: ~"};
+constexpr Cp866String kLeastLabel{u8"Наименьшее значение: ~"};
+constexpr Cp866String kGreatestLabel{u8"Наибольшее значение: ~"};
+constexpr Cp866String kZerosLabel{u8"Нули функции: ~"};
+constexpr Cp866String kPhysicsHeading{u8"--------- ФИЗИКА ------------"};
+constexpr Cp866String kOscillationPeriodLabel{u8"Период колебаний (с): ~"};
+constexpr Cp866String kFrequencyLabel{u8"Частота колебаний (Гц): ~"};
+constexpr Cp866String kCyclicFrequencyLabel{u8"Циклическая частота (рад/с): ~"};
+constexpr Cp866String kAmplitudeLabel{u8"Амплитуда колебаний (м): ~"};
+constexpr Cp866String kPhaseLabel{u8"Начальная фаза (рад): ~"};
+
+constexpr std::int32_t kWindowLeft = 75;
+constexpr std::int32_t kWindowTop = 110;
+constexpr std::int32_t kWindowRight = 565;
+constexpr std::int32_t kWindowBottom = 370;
+constexpr std::int32_t kPanelLeft = 80;
+constexpr std::int32_t kPanelTop = 135;
+constexpr std::int32_t kPanelRight = 560;
+constexpr std::int32_t kPanelBottom = 365;
+constexpr std::int32_t kLineX = 95;
+constexpr std::int32_t kLineTop = 122;
+constexpr std::int32_t kLineSpacing = 16;
+
+// FormatReal of a result once it has been rounded to a stored real.
+Text FormatResult(long double value) {
+  return FormatReal(StoredReal::Round(value));
+}
+
+// The zeros of sin and tg, x = -C/B + k*pi/B; also the tail of the cos and ctg zeros.
+Text BuildZerosTail(long double b, long double c) {
+  Text zeros;
+  if (c != 0.0L) {
+    zeros += FormatResult((-c) / b);
+    zeros += '+';
+  }
+  if (std::fabs(b) != 1.0L) {
+    zeros += FormatResult(std::fabs(1.0L / b));
+    zeros += '*';
+  }
+  zeros += kZerosTail.view();
+  return zeros;
+}
+
+// Cos and ctg have their zeros shifted by pi/(2B).
+Text BuildShiftedZeros(long double b, const Text& tail) {
+  const long double shift = 1.0L / (b * 2.0L);
+  Text zeros;
+  if (shift == 1.0L) {
+    zeros = kPiWord.view();
+  } else {
+    zeros = FormatResult(shift);
+    zeros += kTimesPi.view();
+  }
+  if (tail.empty() || tail.front() != '-') zeros += '+';
+  zeros += tail;
+  return zeros;
+}
+
+Text Line(std::string_view label, std::string_view value) {
+  Text line(label);
+  line += value;
+  if (line.size() > kReportLineLength) line.resize(kReportLineLength);
+  return line;
+}
+
+}  // namespace
+
+AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model) {
+  const long double a = model.a.value();
+  const long double b = model.b.value();
+  const long double c = model.c.value();
+  const bool periodic_wave = model.kind == FunctionKind::kSin || model.kind == FunctionKind::kCos;
+  AnalysisTexts texts;
+
+  if (periodic_wave) {
+    if (std::fabs(b) == 2.0L) {
+      texts.period = kPiWord.view();
+    } else {
+      texts.period = FormatResult(std::fabs(2.0L / b));
+      texts.period += kPiSuffix.view();
+    }
+    texts.least = FormatResult(-std::fabs(a));
+    texts.greatest = FormatResult(std::fabs(a));
+  } else {
+    if (std::fabs(b) == 1.0L) {
+      texts.period = kPiWord.view();
+    } else {
+      texts.period = FormatResult(std::fabs(1.0L / b));
+      texts.period += kPiSuffix.view();
+    }
+    texts.least = kMinusInfinity.view();
+    texts.greatest = kPlusInfinity.view();
+  }
+
+  const Text tail = BuildZerosTail(b, c);
+  const bool shifted = model.kind == FunctionKind::kCos || model.kind == FunctionKind::kCtg;
+  texts.zeros = shifted ? BuildShiftedZeros(b, tail) : tail;
+
+  if (periodic_wave) {
+    texts.oscillation_period = FormatResult(std::fabs(kTwoPi / b));
+    texts.frequency = FormatResult(std::fabs(b / kTwoPi));
+  } else {
+    texts.oscillation_period = FormatResult(std::fabs(kPi / b));
+    texts.frequency = FormatResult(std::fabs(b / kPi));
+  }
+  texts.cyclic_frequency = FormatResult(std::fabs(b));
+  texts.amplitude = periodic_wave ? texts.greatest : Text(kInfinity.view());
+  texts.phase = FormatReal(model.c);
+  return texts;
+}
+
+ReportLines BuildReportLines(const FunctionModel& model) {
+  const AnalysisTexts texts = ComputeAnalysisTexts(model);
+  const Text derivative = BuildDerivativeText(model.kind, model.a, model.b, model.c);
+  return ReportLines{
+      Line(kFunctionLabel, model.text),
+      Line(kAlgebraHeading, {}),
+      Line(kDerivativeLabel, derivative),
+      Line(kPeriodLabel, texts.period),
+      Line(kLeastLabel, texts.least),
+      Line(kGreatestLabel, texts.greatest),
+      Line(kZerosLabel, texts.zeros),
+      Text{},
+      Line(kPhysicsHeading, {}),
+      Line(kOscillationPeriodLabel, texts.oscillation_period),
+      Line(kFrequencyLabel, texts.frequency),
+      Line(kCyclicFrequencyLabel, texts.cyclic_frequency),
+      Line(kAmplitudeLabel, texts.amplitude),
+      Line(kPhaseLabel, texts.phase),
+  };
+}
+
+void ShowAnalysis(Platform& platform, ProgramState& state) {
+  while (state.function_model.b.value() == 0.0L) {
+    ShowMessage(platform, state, kGuardTitle, kNoFunctionText);
+    if (!Confirm(platform, state, kNewFunctionQuestion)) return;
+    NewGraph(platform, state);
+  }
+
+  SaveScreenRect(platform, state);
+  // Every text is ready before the window is drawn: a failure here leaves the screen untouched.
+  const ReportLines lines = BuildReportLines(state.function_model);
+
+  DrawWindow(platform, state, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, kWindowTitle,
+             kWindowStatus);
+  DrawSunkenBox(platform.graphics(), kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kLightGrey,
+                kWhite, kDarkGrey);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto row = kLineTop + kLineSpacing * static_cast<std::int32_t>(i + 1);
+    // Kept as the DOS version did it: no line closes its highlight, the value stays magenta.
+    DrawMarkedText(platform.screen(), kLineX, row, lines[i], state.font);
+  }
+
+  do {
+    WaitKey(platform, state.last_key);
+  } while (state.last_key != kKeyEsc && state.last_key != kKeyF2);
+  const bool save = state.last_key == kKeyF2;
+
+  RestoreScreenRect(platform, state);
+  ShowStatus(platform, state, kMainMenuHint);
+  if (save) SaveReport(platform, state, lines);
+}
+
+}  // namespace vellumar
