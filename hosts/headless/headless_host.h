@@ -31,6 +31,7 @@ struct ShotEvent {
   std::uint64_t time_ms = 0;
   std::string path;
   Screen screen;
+  bool write_failed = false;  // the file could not be written (only when shots are written)
 };
 
 class HeadlessHost : public Host {
@@ -57,14 +58,31 @@ class HeadlessHost : public Host {
   // Closes a tone that still sounds at the end of the run.
   void Finish();
 
+  // The virtual clock as it stands, without delivering anything.
+  [[nodiscard]] std::uint64_t clock_ms() const { return now_ms_; }
+  // The screen as the host last saw it: the program's own screen is gone once the run is over.
+  // It is exact for every end the host takes part in (the script used up, the time limit,
+  // QuitProgram); after an unhandled failure it is the screen as of the last host call.
+  [[nodiscard]] const Screen& last_screen() const { return last_screen_; }
+  // Script items not delivered when the run ended.
+  [[nodiscard]] std::size_t items_left() const { return script_.items.size() - next_item_; }
+
   [[nodiscard]] const std::vector<ConsoleEvent>& console() const { return console_; }
   [[nodiscard]] const std::vector<SoundEvent>& sounds() const { return sounds_; }
   [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
 
  private:
-  // Implementation state lives in the .cpp's helpers; kept here so tests can build one directly.
+  // The start of every host call: keep the screen and see what the program has read meanwhile.
+  void BeginCall();
+  void KeepScreen();
   void NoteConsumption();
+  // Delivers every item that is due; untimed items are due only while the program is blocked.
   void DeliverDue(bool blocked);
+  // When the next item arrives on its own, if it is timed and may be delivered now or later.
+  [[nodiscard]] std::optional<std::uint64_t> NextTimedArrival() const;
+  // Moves the clock forward; past the time limit it stops at the limit and ends the run.
+  void AdvanceTo(std::uint64_t time_ms);
+  void CloseTone();
   void TakeShot(const std::string& path);
 
   KeyScript script_;
@@ -79,6 +97,7 @@ class HeadlessHost : public Host {
   std::optional<std::pair<std::uint64_t, std::uint32_t>> tone_;  // start and frequency
   bool echo_console_ = false;
   bool write_shots_ = false;
+  Screen last_screen_;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
   std::vector<ShotEvent> shots_;
@@ -108,7 +127,16 @@ struct HeadlessResult {
 // Writes a palette-indexed PNG whose entries 0..15 are the standard colours; false on failure.
 bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path);
 
-// The command line `vellumar --headless ...` (argv without the program name's handling).
+// The command line `vellumar --headless ...`: argv as main received it, argv[0] the program.
+// Returns the process exit status.
 int HeadlessMain(int argc, char** argv);
+
+// The text of `vellumar --help` (every option, the window's too) and of `vellumar --version`.
+[[nodiscard]] std::string UsageText();
+[[nodiscard]] std::string VersionText();
+
+// Where the program looks for its data files after the current directory: beside the
+// executable, then the installed data directory.
+[[nodiscard]] std::vector<std::filesystem::path> DefaultDataDirs();
 
 }  // namespace vellumar

@@ -15,8 +15,8 @@ namespace vellumar {
 struct ScriptItem {
   enum class Kind { kKeys, kShot };
   Kind kind = Kind::kKeys;
-  std::vector<KeyCode> keys;           // one word, or a [ ... ] group arriving together
-  std::string shot_path;               // for kShot
+  std::vector<KeyCode> keys;             // one word, or a [ ... ] group arriving together
+  std::string shot_path;                 // for kShot
   std::optional<std::uint64_t> wait_ms;  // arrives this long after the previous item was consumed
 };
 

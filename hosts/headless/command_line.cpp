@@ -1,0 +1,266 @@
+// The headless command line: options, the run, and the files and statuses it leaves.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "hosts/headless/headless_host.h"
+
+#ifndef VELLUMAR_VERSION
+#define VELLUMAR_VERSION "unknown"
+#endif
+#ifndef VELLUMAR_DATA_DIR
+#define VELLUMAR_DATA_DIR ""
+#endif
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::uint64_t kDefaultTimeLimitMs = 3'600'000;  // one virtual hour
+constexpr int kBadCommandLineStatus = 2;
+constexpr int kOutputFailedStatus = 1;
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+class CommandLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> keys;
+  std::optional<std::string> keys_file;
+  std::optional<std::string> screenshot;
+  std::optional<std::string> sound_log;
+  std::optional<std::uint32_t> seed;
+  std::optional<std::size_t> heap_limit;
+  std::uint64_t time_limit_ms = kDefaultTimeLimitMs;
+};
+
+std::uint64_t ParseNumber(std::string_view option, std::string_view text, std::uint64_t max) {
+  const std::string message =
+      "bad number for " + std::string(option) + ": \"" + std::string(text) + "\"";
+  if (text.empty()) throw CommandLineError(message);
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') throw CommandLineError(message);
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - d) / 10) throw CommandLineError(message);
+    value = value * 10 + d;
+  }
+  return value;
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string_view> inline_value;
+    if (arg.starts_with("--")) {
+      if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+        inline_value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    const auto flag = [&] {
+      if (inline_value) throw CommandLineError(std::string(arg) + " takes no value");
+    };
+    // A value option takes the next argument as it is, even one that begins with "--".
+    const auto value = [&]() -> std::string {
+      if (inline_value) return std::string(*inline_value);
+      if (i + 1 >= argc) throw CommandLineError("missing value for " + std::string(arg));
+      return argv[++i];
+    };
+    if (arg == "--headless") {
+      flag();
+    } else if (arg == "--help") {
+      flag();
+      line.help = true;
+    } else if (arg == "--version") {
+      flag();
+      line.version = true;
+    } else if (arg == "--keys") {
+      line.keys = value();
+    } else if (arg == "--keys-file") {
+      line.keys_file = value();
+    } else if (arg == "--screenshot") {
+      line.screenshot = value();
+    } else if (arg == "--sound-log") {
+      line.sound_log = value();
+    } else if (arg == "--seed") {
+      line.seed = static_cast<std::uint32_t>(
+          ParseNumber(arg, value(), std::numeric_limits<std::uint32_t>::max()));
+    } else if (arg == "--heap-limit") {
+      line.heap_limit = static_cast<std::size_t>(
+          ParseNumber(arg, value(), std::numeric_limits<std::size_t>::max()));
+    } else if (arg == "--time-limit") {
+      line.time_limit_ms = ParseNumber(arg, value(), std::numeric_limits<std::uint64_t>::max());
+    } else {
+      throw CommandLineError("unknown option \"" + std::string(argv[i]) + "\"");
+    }
+  }
+  if (line.keys && line.keys_file) {
+    throw CommandLineError("--keys and --keys-file cannot be given together");
+  }
+  return line;
+}
+
+std::string ReadKeysFile(const std::string& name) {
+  std::string text;
+  if (name == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+      throw CommandLineError("cannot read the key file \"" + name + "\": " + std::strerror(errno));
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) throw CommandLineError("cannot read the key file \"" + name + "\"");
+  }
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
+  return text;
+}
+
+bool WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::string& name) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  for (const SoundEvent& tone : sounds) {
+    out << tone.start_ms << ' ' << tone.hz << ' ' << tone.duration_ms << '\n';
+  }
+  out.close();
+  return static_cast<bool>(out);
+}
+
+void ReportError(const std::string& message) {
+  std::cerr << "vellumar: " << message << '\n';
+}
+
+}  // namespace
+
+std::string VersionText() {
+  return std::string("vellumar ") + VELLUMAR_VERSION + "\n";
+}
+
+std::string UsageText() {
+  return R"usage(Usage:
+  vellumar [--seed N] [--record FILE]
+  vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
+                      [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
+  vellumar --help | --version
+
+In a window:
+  --seed N             fix the random generator (graph colours, the demo);
+                       without it the clock seeds it
+  --record FILE        write the keys of the session to FILE as a key script
+
+Without a window (--headless), on a virtual clock that never waits for real:
+  --keys SCRIPT        the keys to type, as a key script
+  --keys-file FILE     read the key script from FILE ("-" reads standard input)
+  --screenshot FILE.png
+                       save the screen as it stands when the run ends
+  --sound-log FILE     write one line per tone: START_MS FREQUENCY_HZ DURATION_MS
+  --seed N             fix the random generator
+  --heap-limit BYTES   let the program's heap hand out at most BYTES bytes
+  --time-limit MS      end the run when the virtual clock passes MS milliseconds
+                       (default 3600000, one hour)
+
+  --help               print this text and exit
+  --version            print the version and exit
+
+Key scripts are tokens separated by white space; # starts a comment to the end of the line.
+  F1..F10 Enter Esc Space Backspace Tab Left Right Up Down Home End PgUp PgDn Ins Del
+  Shift-K Ctrl-K Alt-K  K a letter, a digit or F1..F10 (e.g. Ctrl-Q, Alt-X, Shift-F10)
+  "text"               each character typed in turn (\" and \\ escape)
+  0xHHHH               a raw 16-bit key word
+  [ ... ]              up to 15 keys that arrive together, as type-ahead
+  wait:MS              the next item arrives MS ms after the previous one was read
+  shot:FILE.png        save the screen at that point
+Example: vellumar --headless --keys 'Enter F2 "sin(x)" Enter shot:sin.png F10'
+
+Standard output carries the program's console lines and nothing else.
+Exit status: 0 when the program quits, when the script is used up and the program waits
+for a key, or at the time limit; the error's number (200, 203, 205, 207) after a run-time
+error nobody handled; 1 when an output file could not be written; 2 for a bad command line
+or key script.
+)usage";
+}
+
+std::vector<std::filesystem::path> DefaultDataDirs() {
+  std::vector<std::filesystem::path> dirs;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) dirs.push_back(exe.parent_path());
+  const std::string_view installed = VELLUMAR_DATA_DIR;
+  if (!installed.empty()) dirs.emplace_back(std::string(installed));
+  return dirs;
+}
+
+int HeadlessMain(int argc, char** argv) {
+  CommandLine line;
+  HeadlessOptions options;
+  try {
+    line = ParseCommandLine(argc, argv);
+    if (line.help) {
+      std::cout << UsageText() << std::flush;
+      return 0;
+    }
+    if (line.version) {
+      std::cout << VersionText() << std::flush;
+      return 0;
+    }
+    if (line.keys) options.script = *line.keys;
+    if (line.keys_file) options.script = ReadKeysFile(*line.keys_file);
+    // Read the script here too, so that nothing of the program runs before it is known good.
+    (void)ParseKeyScript(options.script);
+  } catch (const CommandLineError& error) {
+    ReportError(std::string(error.what()) + " (see vellumar --help)");
+    return kBadCommandLineStatus;
+  } catch (const KeyScriptError& error) {
+    const std::string where =
+        line.keys_file ? "key file \"" + *line.keys_file + "\"" : "key script";
+    ReportError(where + ", " + error.what());
+    return kBadCommandLineStatus;
+  }
+
+  options.platform.seed = line.seed;
+  options.platform.heap_limit = line.heap_limit;
+  options.platform.data_dirs = DefaultDataDirs();
+  options.time_limit_ms = line.time_limit_ms;
+  options.echo_console = true;
+  options.write_shots = true;
+
+  const auto result = std::make_unique<HeadlessResult>(RunHeadlessSession(options));
+  int status = result->exit_status;
+  if (result->failure) std::cerr << FailureReportLine(*result->failure) << '\n';
+
+  // An output that was asked for and is missing must not pass for a good run.
+  bool outputs_written = true;
+  for (const ShotEvent& shot : result->shots) {
+    if (shot.write_failed) {
+      ReportError("cannot write the screen shot \"" + shot.path + "\"");
+      outputs_written = false;
+    }
+  }
+  if (line.screenshot && !WriteScreenPng(result->screen, *line.screenshot)) {
+    ReportError("cannot write the screenshot \"" + *line.screenshot + "\"");
+    outputs_written = false;
+  }
+  if (line.sound_log && !WriteSoundLog(result->sounds, *line.sound_log)) {
+    ReportError("cannot write the sound log \"" + *line.sound_log + "\"");
+    outputs_written = false;
+  }
+  if (!outputs_written && status == 0) status = kOutputFailedStatus;
+  return status;
+}
+
+}  // namespace vellumar

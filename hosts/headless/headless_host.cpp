@@ -1,0 +1,189 @@
+// The headless host: scripted keys on a virtual clock that moves only when the program waits.
+#include "hosts/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "platform/cp866.h"
+
+namespace vellumar {
+
+namespace {
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(KeyScript script, std::uint64_t time_limit_ms)
+    : script_(std::move(script)), time_limit_ms_(time_limit_ms) {}
+
+void HeadlessHost::Attach(const Screen& screen, KeyQueue& keys) {
+  screen_ = &screen;
+  keys_ = &keys;
+  last_screen_ = screen;
+}
+
+void HeadlessHost::BeginCall() {
+  KeepScreen();
+  NoteConsumption();
+}
+
+void HeadlessHost::KeepScreen() {
+  if (screen_ != nullptr && screen_->generation() != last_screen_.generation()) {
+    last_screen_ = *screen_;
+  }
+}
+
+// The clock only moves inside host calls, so the clock at the first call after the program
+// read the last word is exactly when it read it.
+void HeadlessHost::NoteConsumption() {
+  if (in_flight_ && keys_->popped() >= in_flight_until_) {
+    in_flight_ = false;
+    last_consumed_ms_ = now_ms_;
+  }
+}
+
+std::optional<std::uint64_t> HeadlessHost::NextTimedArrival() const {
+  if (in_flight_ || next_item_ >= script_.items.size()) return std::nullopt;
+  const ScriptItem& item = script_.items[next_item_];
+  if (!item.wait_ms) return std::nullopt;
+  return SaturatingAdd(last_consumed_ms_, *item.wait_ms);
+}
+
+void HeadlessHost::DeliverDue(bool blocked) {
+  for (;;) {
+    NoteConsumption();
+    if (in_flight_ || next_item_ >= script_.items.size()) return;
+    const ScriptItem& item = script_.items[next_item_];
+    if (item.wait_ms) {
+      if (now_ms_ < SaturatingAdd(last_consumed_ms_, *item.wait_ms)) return;
+    } else if (!blocked) {
+      return;
+    }
+    ++next_item_;
+    if (item.kind == ScriptItem::Kind::kShot) {
+      TakeShot(item.shot_path);
+      last_consumed_ms_ = now_ms_;
+      continue;
+    }
+    // The item is read in full once everything now in the queue has been read; a word that a
+    // full queue drops is never read, so it does not count. (The queue is empty here in
+    // practice: everything delivered before has been read.)
+    for (const KeyCode key : item.keys) keys_->Push(key);
+    in_flight_ = true;
+    in_flight_until_ = keys_->popped() + keys_->size();
+  }
+}
+
+void HeadlessHost::AdvanceTo(std::uint64_t time_ms) {
+  if (time_ms <= now_ms_) return;
+  if (time_ms > time_limit_ms_) {
+    now_ms_ = std::max(now_ms_, time_limit_ms_);
+    throw HostStop{HostStop::Kind::kQuiet};
+  }
+  now_ms_ = time_ms;
+}
+
+std::uint64_t HeadlessHost::NowMs() {
+  BeginCall();
+  DeliverDue(false);
+  return now_ms_;
+}
+
+void HeadlessHost::WaitForKey() {
+  BeginCall();
+  for (;;) {
+    DeliverDue(true);
+    if (!keys_->empty()) return;
+    const auto arrival = NextTimedArrival();
+    if (!arrival) {
+      // Nothing is left to type: the session is over.
+      throw HostStop{HostStop::Kind::kQuiet};
+    }
+    AdvanceTo(*arrival);
+  }
+}
+
+void HeadlessHost::SleepUntil(std::uint64_t deadline_ms) {
+  BeginCall();
+  DeliverDue(false);
+  // Timed items fall due while the program sleeps; each is delivered at its own moment.
+  while (const auto arrival = NextTimedArrival()) {
+    if (*arrival >= deadline_ms) break;
+    AdvanceTo(*arrival);
+    DeliverDue(false);
+  }
+  AdvanceTo(deadline_ms);
+  DeliverDue(false);
+}
+
+void HeadlessHost::Poll() {
+  BeginCall();
+  DeliverDue(false);
+}
+
+void HeadlessHost::CloseTone() {
+  if (!tone_) return;
+  sounds_.push_back(SoundEvent{tone_->first, tone_->second, now_ms_ - tone_->first});
+  tone_.reset();
+}
+
+void HeadlessHost::ToneOn(std::uint32_t hz) {
+  BeginCall();
+  DeliverDue(false);
+  CloseTone();
+  tone_ = std::pair{now_ms_, hz};
+}
+
+void HeadlessHost::ToneOff() {
+  BeginCall();
+  DeliverDue(false);
+  CloseTone();
+}
+
+void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
+  BeginCall();
+  DeliverDue(false);
+  ConsoleEvent event{now_ms_, Cp866ToUtf8(cp866_line)};
+  if (echo_console_) {
+    std::fwrite(event.utf8_line.data(), 1, event.utf8_line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  console_.push_back(std::move(event));
+}
+
+void HeadlessHost::ConsoleClear() {
+  BeginCall();
+  DeliverDue(false);
+}
+
+void HeadlessHost::ConsoleColour(std::uint8_t /*colour*/) {
+  BeginCall();
+  DeliverDue(false);
+}
+
+// The screen keeps its picture either way, and a shot shows the buffer as it stands.
+void HeadlessHost::GraphicsMode(bool /*on*/) {
+  BeginCall();
+  DeliverDue(false);
+}
+
+void HeadlessHost::Finish() {
+  KeepScreen();
+  CloseTone();
+}
+
+void HeadlessHost::TakeShot(const std::string& path) {
+  ShotEvent shot{now_ms_, path, *screen_, false};
+  if (write_shots_) shot.write_failed = !WriteScreenPng(shot.screen, path);
+  shots_.push_back(std::move(shot));
+}
+
+}  // namespace vellumar

@@ -1,0 +1,87 @@
+// Screens as PNG files: 4-bit palette-indexed, so a pixel's index is its colour number.
+#include <png.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::array<png_color, 16> kStandardPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+constexpr int kBitDepth = 4;
+constexpr std::size_t kRowBytes = kScreenWidth / 2;
+
+// libpng reports errors by longjmp, so nothing with a destructor may live in this frame.
+bool WritePackedRows(std::FILE* file, png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, kStandardPalette.data(), static_cast<int>(kStandardPalette.size()));
+  // Screens are large areas of one colour: the fastest level already packs them tightly.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path) {
+  std::vector<png_byte> packed(kRowBytes * kScreenHeight);
+  std::vector<png_bytep> rows(kScreenHeight);
+  const auto& pixels = screen.pixels();
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    png_bytep row = packed.data() + y * kRowBytes;
+    rows[y] = row;
+    const Colour* line = pixels.data() + y * kScreenWidth;
+    for (std::size_t x = 0; x < kRowBytes; ++x) {
+      row[x] = static_cast<png_byte>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
+    }
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = WritePackedRows(file, rows.data());
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vellumar
