@@ -5,6 +5,7 @@
 #include "input/keyboard.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
+#include "ui/dialog_texts.h"
 
 namespace vellumar {
 
@@ -13,17 +14,6 @@ namespace {
 constexpr Rect kDialogRect = Rect::FromCorners(150, 150, 490, 300);
 constexpr Rect kInputRect = Rect::FromCorners(200, 210, 440, 270);
 constexpr Rect kInputFieldRect = Rect::FromCorners(205, 240, 435, 260);
-
-constexpr Cp866String kContinueStatus{u8" Нажмите ~Enter~ для продолжения"};
-constexpr Cp866String kAboutTitle{u8"Quillmere"};
-constexpr Cp866String kAboutEdition{u8"Special Edition"};
-constexpr Cp866String kConfirmTitle{u8"Подтверждение"};
-constexpr Cp866String kConfirmStatus{
-    u8" Для подтверждения нажмите ~Enter~, для отмены действия нажмите ~Esc~"};
-constexpr Cp866String kInputStatus{u8" Введите необходимые данные и нажмите ~Enter~"};
-constexpr Cp866String kOkCaption{u8"OK"};
-constexpr Cp866String kYesCaption{u8"Да"};
-constexpr Cp866String kNoCaption{u8"Нет"};
 
 constexpr std::int32_t kDialogCentreX = 320;
 constexpr std::int32_t kDialogTextY = 200;
