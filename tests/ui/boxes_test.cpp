@@ -179,8 +179,9 @@ TEST(Boxes, StatusBarIsRepaintedWhole) {
                            {"blank", Rect::FromCorners(4, 462, 11, 477), kBlack},
                            {"F1", Rect::FromCorners(12, 462, 27, 477), kMagenta},
                            {"rest", Rect::FromCorners(28, 462, 107, 477), kBlack},
-                           {"F10", Rect::FromCorners(540, 462, 563, 477), kMagenta},
-                           {"Выход", Rect::FromCorners(564, 462, 627, 477), kBlack},
+                           {"F10", Rect::FromCorners(556, 462, 579, 477), kMagenta},
+                           {"blank and Выход", Rect::FromCorners(580, 462, 627, 477), kBlack},
+                           {"blanks before F10", Rect::FromCorners(492, 462, 555, 477), kBlack},
                            {"outside the bar", Rect::FromCorners(0, 460, 2, 479), kBlack},
                            {"outside the bar", Rect::FromCorners(638, 460, 639, 479), kBlack},
                        });
@@ -242,7 +243,7 @@ TEST(ScreenSave, RestoreGivesBackTheCapturedRectangleOnly) {
 
 TEST(ScreenSave, RefusedHeapIsFailure203) {
   const std::size_t image_size = Graphics::ImageSize(75, 110, 565, 370);
-  Bench bench({}, PlatformOptions{.heap_limit = image_size - 1});
+  Bench bench({}, testing::HeapLimit(image_size - 1));
   try {
     SaveScreenRect(bench.platform, bench.state);
     FAIL() << "the capture was made without the memory for it";
@@ -257,7 +258,7 @@ TEST(ScreenSave, RefusedHeapIsFailure203) {
 TEST(ScreenSave, SecondCaptureReleasesTheFirst) {
   // Room for exactly one capture: a leak of the first would make the second fail.
   const std::size_t image_size = Graphics::ImageSize(75, 110, 565, 370);
-  Bench bench({}, PlatformOptions{.heap_limit = image_size});
+  Bench bench({}, testing::HeapLimit(image_size));
   Screen& screen = bench.platform.screen();
   PaintPattern(screen, 1);
   SaveScreenRect(bench.platform, bench.state);

@@ -129,7 +129,7 @@ TEST(Dialogs, QuitKeysEndTheProgramWithTheDialogLeftOpen) {
 }
 
 TEST(Dialogs, RefusedCaptureIsFailure203BeforeAnythingIsDrawn) {
-  Bench bench({kKeyEnter}, PlatformOptions{.heap_limit = 1000});
+  Bench bench({kKeyEnter}, testing::HeapLimit(1000));
   PaintBackground(bench);
   const Screen before = bench.platform.screen();
   try {

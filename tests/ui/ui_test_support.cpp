@@ -113,6 +113,12 @@ std::optional<Point> FirstDifference(const Screen& a, const Screen& b, const Rec
   return std::nullopt;
 }
 
+PlatformOptions HeapLimit(std::size_t bytes) {
+  PlatformOptions options;
+  options.heap_limit = bytes;
+  return options;
+}
+
 Bench::Bench(std::vector<KeyCode> keys, PlatformOptions options)
     : host(std::move(keys)), platform(host, std::move(options)) {
   // As start-up leaves things: graphics mode, the library's user pattern kept, a font loaded.

@@ -90,6 +90,9 @@ bool AllPixels(const Screen& screen, const Rect& area, Colour colour);
 std::optional<Point> FirstDifference(const Screen& a, const Screen& b,
                                      const Rect& area = kScreenRect);
 
+// Platform options whose heap hands out at most `bytes`.
+PlatformOptions HeapLimit(std::size_t bytes);
+
 // A platform and program state over a scripted host, in graphics mode as start-up leaves it.
 struct Bench {
   explicit Bench(std::vector<KeyCode> keys = {}, PlatformOptions options = {});
