@@ -1,0 +1,71 @@
+// Fuzz target: reading any bytes as the help text and drawing its lines where the window does.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/help_viewer.h"
+#include "platform/cp866.h"
+#include "platform/screen.h"
+#include "ui/bitmap_font.h"
+
+namespace {
+
+constexpr std::size_t kHelpLines = 14;
+constexpr std::int32_t kHelpTextX = 95;
+constexpr std::int32_t kHelpTextTop = 122;
+constexpr std::int32_t kHelpLineSpacing = 16;
+
+// The help file's line rules written out plainly, as the reference the reader must agree with.
+std::vector<vellumar::Text> ReferenceLines(std::string_view bytes) {
+  const std::size_t end_of_text = std::min(bytes.find('\x1A'), bytes.size());
+  bytes = bytes.substr(0, end_of_text);
+  std::vector<vellumar::Text> lines;
+  std::size_t pos = 0;
+  while (lines.size() < kHelpLines && pos < bytes.size()) {
+    const std::size_t cr = std::min(bytes.find('\r', pos), bytes.size());
+    lines.emplace_back(bytes.substr(pos, std::min(cr - pos, vellumar::kMaxTextLength)));
+    pos = cr + 1;
+    if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+// A font in which every glyph is a full block, so that every drawn byte lights pixels.
+const vellumar::BitmapFont& BlockFont() {
+  static const vellumar::BitmapFont font = [] {
+    vellumar::BitmapFont f;
+    f.height = 16;
+    f.glyphs.fill(0xFF);
+    return f;
+  }();
+  return font;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::istringstream in(bytes);
+  const std::vector<vellumar::Text> lines = vellumar::ReadHelpLines(in, kHelpLines);
+
+  if (lines.size() > kHelpLines) std::abort();
+  for (const vellumar::Text& line : lines) {
+    if (line.size() > vellumar::kMaxTextLength) std::abort();
+    if (line.find('\r') != vellumar::Text::npos || line.find('\x1A') != vellumar::Text::npos) {
+      std::abort();
+    }
+  }
+  if (lines != ReferenceLines(bytes)) std::abort();
+
+  // Long lines run past the right edge of the screen; the screen buffer must clip them.
+  vellumar::Screen screen;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto row = kHelpTextTop + kHelpLineSpacing * static_cast<std::int32_t>(i + 1);
+    vellumar::DrawMarkedText(screen, kHelpTextX, row, lines[i], BlockFont());
+  }
+  return 0;
+}
