@@ -1,10 +1,11 @@
 // The short decimal texts of the analysis and the derivative formula.
 #include "analysis/number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vellumar {
 
@@ -21,42 +22,44 @@ constexpr int kLimbDigits = 9;
 constexpr std::uint32_t kFivePower13 = 1'220'703'125;
 constexpr int kFiveChunk = 13;
 constexpr int kTwoChunk = 30;
+// A stored real is at least 2^-128 and below 2^128, so its 64-bit significand times 5^192
+// (or times 2^64) has at most 155 digits: 18 limbs hold it.
+constexpr std::size_t kMaxLimbs = 18;
+constexpr std::size_t kMaxDigits = kMaxLimbs * kLimbDigits;
 
-// A non-negative whole number in base 10^9 limbs, lowest limb first.
-using BigDecimal = std::vector<std::uint32_t>;
-
-void MultiplyBy(BigDecimal& number, std::uint64_t factor) {
-  std::uint64_t carry = 0;
-  for (auto& limb : number) {
-    const std::uint64_t product = limb * factor + carry;
-    limb = static_cast<std::uint32_t>(product % kLimbBase);
-    carry = product / kLimbBase;
-  }
-  while (carry != 0) {
-    number.push_back(static_cast<std::uint32_t>(carry % kLimbBase));
-    carry /= kLimbBase;
-  }
-}
-
-std::string DigitsOf(const BigDecimal& number) {
-  std::string digits = std::to_string(number.back());
-  for (std::size_t i = number.size() - 1; i-- > 0;) {
-    const std::string limb = std::to_string(number[i]);
-    digits.append(kLimbDigits - limb.size(), '0');
-    digits += limb;
-  }
-  return digits;
-}
-
-// The exact decimal expansion of a finite magnitude: its digits and how many of them stand
-// after the point. A long double is a whole number times a power of two, so the expansion ends.
+// The exact decimal expansion of a finite magnitude: digits[0..count) with `fraction_digits`
+// of them after the point. A long double is a whole number times a power of two, so the
+// expansion ends. After rounding, fraction_digits may go below 0: that many zeros follow.
 struct DecimalExpansion {
-  std::string digits;  // no leading zeros, "0" for zero
-  std::size_t fraction_digits = 0;
+  std::array<char, kMaxDigits + 1> digits{};
+  int count = 0;
+  int fraction_digits = 0;
+};
+
+// A whole number in base 10^9 limbs, lowest limb first.
+struct BigDecimal {
+  std::array<std::uint32_t, kMaxLimbs> limbs{};
+  std::size_t size = 0;
+
+  void MultiplyBy(std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t product = limbs[i] * factor + carry;
+      limbs[i] = static_cast<std::uint32_t>(product % kLimbBase);
+      carry = product / kLimbBase;
+    }
+    for (; carry != 0; carry /= kLimbBase)
+      limbs.at(size++) = static_cast<std::uint32_t>(carry % kLimbBase);
+  }
 };
 
 DecimalExpansion ExactDecimal(long double magnitude) {
-  if (magnitude == 0.0L) return {"0", 0};
+  DecimalExpansion result;
+  if (magnitude == 0.0L) {
+    result.digits[0] = '0';
+    result.count = 1;
+    return result;
+  }
   int exponent = 0;
   const long double fraction = std::frexp(magnitude, &exponent);
   const auto significand =
@@ -64,80 +67,97 @@ DecimalExpansion ExactDecimal(long double magnitude) {
   int power = exponent - kSignificandBitsOfExtended;
   BigDecimal number;
   for (std::uint64_t rest = significand; rest != 0; rest /= kLimbBase) {
-    number.push_back(static_cast<std::uint32_t>(rest % kLimbBase));
+    number.limbs[number.size++] = static_cast<std::uint32_t>(rest % kLimbBase);
   }
-  DecimalExpansion result;
   if (power >= 0) {
-    for (; power >= kTwoChunk; power -= kTwoChunk)
-      MultiplyBy(number, std::uint64_t{1} << kTwoChunk);
-    MultiplyBy(number, std::uint64_t{1} << power);
+    for (; power >= kTwoChunk; power -= kTwoChunk) number.MultiplyBy(std::uint64_t{1} << kTwoChunk);
+    number.MultiplyBy(std::uint64_t{1} << power);
   } else {
     // m / 2^k is m * 5^k / 10^k.
-    result.fraction_digits = static_cast<std::size_t>(-power);
+    result.fraction_digits = -power;
     int k = -power;
-    for (; k >= kFiveChunk; k -= kFiveChunk) MultiplyBy(number, kFivePower13);
+    for (; k >= kFiveChunk; k -= kFiveChunk) number.MultiplyBy(kFivePower13);
     std::uint64_t rest_power = 1;
     for (; k > 0; --k) rest_power *= 5;
-    MultiplyBy(number, rest_power);
+    number.MultiplyBy(rest_power);
   }
-  result.digits = DigitsOf(number);
+  // Highest limb without leading zeros, the others with all nine digits.
+  char* out = result.digits.data();
+  std::uint32_t top = number.limbs[number.size - 1];
+  char top_digits[kLimbDigits];
+  int top_count = 0;
+  do {
+    top_digits[top_count++] = static_cast<char>('0' + top % 10);
+    top /= 10;
+  } while (top != 0);
+  while (top_count > 0) *out++ = top_digits[--top_count];
+  for (std::size_t i = number.size - 1; i-- > 0;) {
+    std::uint32_t limb = number.limbs[i];
+    for (int d = kLimbDigits - 1; d >= 0; --d) {
+      out[d] = static_cast<char>('0' + limb % 10);
+      limb /= 10;
+    }
+    out += kLimbDigits;
+  }
+  result.count = static_cast<int>(out - result.digits.data());
   return result;
 }
 
-// Adds one unit in the last place of a digit string; true when it grew by a leading 1.
-bool IncrementDigits(std::string& digits) {
-  for (std::size_t i = digits.size(); i-- > 0;) {
+// Adds one unit in the last place of digits[0..count); true when a leading 1 had to be added.
+bool IncrementDigits(char* digits, int& count) {
+  for (int i = count; i-- > 0;) {
     if (digits[i] != '9') {
       ++digits[i];
       return false;
     }
     digits[i] = '0';
   }
-  digits.insert(digits.begin(), '1');
+  for (int i = count; i > 0; --i) digits[i] = digits[i - 1];
+  digits[0] = '1';
+  ++count;
   return true;
 }
 
 // Rounds the expansion to kSignificantDigits, to nearest with ties to even.
 void RoundToSignificantDigits(DecimalExpansion& number) {
-  if (number.digits.size() <= kSignificantDigits) return;
-  const std::size_t cut = number.digits.size() - kSignificantDigits;
-  const char first_cut = number.digits[kSignificantDigits];
-  const bool rest_zero =
-      number.digits.find_first_not_of('0', kSignificantDigits + 1) == std::string::npos;
-  std::string kept = number.digits.substr(0, kSignificantDigits);
-  const bool odd = ((kept.back() - '0') % 2) != 0;
+  constexpr int kKept = static_cast<int>(kSignificantDigits);
+  if (number.count <= kKept) return;
+  char* digits = number.digits.data();
+  const char first_cut = digits[kKept];
+  bool rest_zero = true;
+  for (int i = kKept + 1; i < number.count && rest_zero; ++i) rest_zero = digits[i] == '0';
+  const bool odd = ((digits[kKept - 1] - '0') % 2) != 0;
+  number.fraction_digits -= number.count - kKept;
+  number.count = kKept;
   if (first_cut > '5' || (first_cut == '5' && (!rest_zero || odd))) {
     // A carry out of 99..9 adds a leading 1; the places of the kept digits stay the same.
-    IncrementDigits(kept);
+    IncrementDigits(digits, number.count);
   }
-  // The cut places become zeros where they stood left of the point, and vanish right of it.
-  if (number.fraction_digits >= cut) {
-    number.fraction_digits -= cut;
-  } else {
-    kept.append(cut - number.fraction_digits, '0');
-    number.fraction_digits = 0;
-  }
-  number.digits = kept;
 }
 
-// The magnitude as "<integer part>.<two decimals>", the third decimal rounding away from zero.
-std::string FixedTwoDecimals(DecimalExpansion number) {
-  // Pad so that there are at least three fraction digits and one integer digit.
-  if (number.fraction_digits < kDecimals + 1) {
-    number.digits.append(kDecimals + 1 - number.fraction_digits, '0');
-    number.fraction_digits = kDecimals + 1;
+// The digit at `place` (0 the units, 1 the first decimal, -1 the tens), 0 beyond the digits.
+char DigitAt(const DecimalExpansion& number, int place) {
+  const int index = number.count - number.fraction_digits + place - 1;
+  return index >= 0 && index < number.count ? number.digits[static_cast<std::size_t>(index)] : '0';
+}
+
+// The magnitude as "<integer part>.<two decimals>", the first cut digit rounding away from zero.
+Text FixedTwoDecimals(const DecimalExpansion& number) {
+  constexpr int kPlaces = static_cast<int>(kDecimals);
+  const int whole_digits = std::max(number.count - number.fraction_digits, 1);
+  std::array<char, kMaxDigits + 2> kept{};
+  int count = 0;
+  for (int place = 1 - whole_digits; place <= kPlaces; ++place) {
+    kept[static_cast<std::size_t>(count++)] = DigitAt(number, place);
   }
-  if (number.digits.size() <= number.fraction_digits) {
-    number.digits.insert(0, number.fraction_digits + 1 - number.digits.size(), '0');
-  }
-  const std::size_t point = number.digits.size() - number.fraction_digits;
-  std::string kept = number.digits.substr(0, point + kDecimals);
-  if (number.digits[point + kDecimals] >= '5') IncrementDigits(kept);
-  const std::size_t kept_point = kept.size() - kDecimals;
-  std::string whole = kept.substr(0, kept_point);
-  const std::size_t first_nonzero = whole.find_first_not_of('0');
-  whole = first_nonzero == std::string::npos ? "0" : whole.substr(first_nonzero);
-  return whole + "." + kept.substr(kept_point);
+  if (DigitAt(number, kPlaces + 1) >= '5') IncrementDigits(kept.data(), count);
+  // The integer part without leading zeros, but at least one digit.
+  int skip = 0;
+  while (skip < count - kPlaces - 1 && kept[static_cast<std::size_t>(skip)] == '0') ++skip;
+  Text text(kept.data() + skip, static_cast<std::size_t>(count - kPlaces - skip));
+  text += '.';
+  text.append(kept.data() + count - kPlaces, kDecimals);
+  return text;
 }
 
 constexpr Cp866String kCosOuter{u8"COS("};
