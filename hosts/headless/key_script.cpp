@@ -237,7 +237,7 @@ class ScriptReader {
 
   static bool EndsPlainToken(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '[' ||
-           c == ']' || c == '#';
+           c == ']' || c == '#' || c == '"';
   }
 
   // A quoted text must close on its own line, so that a lost quote is reported where it is.
