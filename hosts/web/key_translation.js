@@ -1,0 +1,278 @@
+// Browser key events to the key words of the PC BIOS keyboard service (scan code high, code page 866 character low).
+(function (root) {
+  'use strict';
+
+  // Code points of the code page 866 bytes 80h..FFh, in byte order.
+  const CP866_HIGH =
+    'АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп' +
+    '░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+    'рстуфхцчшщъыьэюяЁёЄєЇїЎў°∙·√№¤■\u00A0';
+
+  const CP866_BYTE = new Map();
+  for (let i = 0; i < CP866_HIGH.length; ++i) CP866_BYTE.set(CP866_HIGH[i], 0x80 + i);
+
+  // The byte a character has in code page 866, or null when it has none.
+  function cp866Byte(ch) {
+    const cp = ch.codePointAt(0);
+    if (cp < 0x80) return cp;
+    const byte = CP866_BYTE.get(ch);
+    return byte === undefined ? null : byte;
+  }
+
+  // The keys that type characters: scan code, then what they type unshifted and shifted on a US
+  // keyboard and on the standard Russian layout.
+  const CHARACTER_KEYS = {
+    Backquote: [0x29, '`~', 'ёЁ'],
+    Digit1: [0x02, '1!', '1!'],
+    Digit2: [0x03, '2@', '2"'],
+    Digit3: [0x04, '3#', '3№'],
+    Digit4: [0x05, '4$', '4;'],
+    Digit5: [0x06, '5%', '5%'],
+    Digit6: [0x07, '6^', '6:'],
+    Digit7: [0x08, '7&', '7?'],
+    Digit8: [0x09, '8*', '8*'],
+    Digit9: [0x0a, '9(', '9('],
+    Digit0: [0x0b, '0)', '0)'],
+    Minus: [0x0c, '-_', '-_'],
+    Equal: [0x0d, '=+', '=+'],
+    KeyQ: [0x10, 'qQ', 'йЙ'],
+    KeyW: [0x11, 'wW', 'цЦ'],
+    KeyE: [0x12, 'eE', 'уУ'],
+    KeyR: [0x13, 'rR', 'кК'],
+    KeyT: [0x14, 'tT', 'еЕ'],
+    KeyY: [0x15, 'yY', 'нН'],
+    KeyU: [0x16, 'uU', 'гГ'],
+    KeyI: [0x17, 'iI', 'шШ'],
+    KeyO: [0x18, 'oO', 'щЩ'],
+    KeyP: [0x19, 'pP', 'зЗ'],
+    BracketLeft: [0x1a, '[{', 'хХ'],
+    BracketRight: [0x1b, ']}', 'ъЪ'],
+    KeyA: [0x1e, 'aA', 'фФ'],
+    KeyS: [0x1f, 'sS', 'ыЫ'],
+    KeyD: [0x20, 'dD', 'вВ'],
+    KeyF: [0x21, 'fF', 'аА'],
+    KeyG: [0x22, 'gG', 'пП'],
+    KeyH: [0x23, 'hH', 'рР'],
+    KeyJ: [0x24, 'jJ', 'оО'],
+    KeyK: [0x25, 'kK', 'лЛ'],
+    KeyL: [0x26, 'lL', 'дД'],
+    Semicolon: [0x27, ';:', 'жЖ'],
+    Quote: [0x28, '\'"', 'эЭ'],
+    Backslash: [0x2b, '\\|', '\\/'],
+    KeyZ: [0x2c, 'zZ', 'яЯ'],
+    KeyX: [0x2d, 'xX', 'чЧ'],
+    KeyC: [0x2e, 'cC', 'сС'],
+    KeyV: [0x2f, 'vV', 'мМ'],
+    KeyB: [0x30, 'bB', 'иИ'],
+    KeyN: [0x31, 'nN', 'тТ'],
+    KeyM: [0x32, 'mM', 'ьЬ'],
+    Comma: [0x33, ',<', 'бБ'],
+    Period: [0x34, '.>', 'юЮ'],
+    Slash: [0x35, '/?', '.,'],
+    IntlBackslash: [0x56, '\\|', '\\/'],
+  };
+
+  // The scan code of the key that types a character on a US keyboard (Latin) or the Russian
+  // layout (Cyrillic), for events that do not say which key they came from.
+  // The US place wins where both layouts type a character ('"', '.', '/').
+  const SCAN_OF_CHARACTER = new Map();
+  for (const layout of [1, 2]) {
+    for (const entry of Object.values(CHARACTER_KEYS)) {
+      for (const ch of entry[layout]) {
+        if (!SCAN_OF_CHARACTER.has(ch)) SCAN_OF_CHARACTER.set(ch, entry[0]);
+      }
+    }
+  }
+  SCAN_OF_CHARACTER.set(' ', 0x39);
+
+  // Function keys F1..F10: the scan codes plain, with Shift, with Ctrl and with Alt.
+  const kF1 = 0x3b;
+  const kShiftF1 = 0x54;
+  const kCtrlF1 = 0x5e;
+  const kAltF1 = 0x68;
+
+  // The cursor block, grey or on the numeric pad: plain word and the Ctrl word (null where the
+  // standard service gives none).
+  const NAVIGATION = {
+    Home: [0x4700, 0x7700],
+    ArrowUp: [0x4800, null],
+    PageUp: [0x4900, 0x8400],
+    ArrowLeft: [0x4b00, 0x7300],
+    ArrowRight: [0x4d00, 0x7400],
+    End: [0x4f00, 0x7500],
+    ArrowDown: [0x5000, null],
+    PageDown: [0x5100, 0x7600],
+    Insert: [0x5200, null],
+    Delete: [0x5300, null],
+  };
+
+  // Keys of the numeric pad: scan code, and the cursor key it is while Num Lock is off.
+  const NUMPAD = {
+    Numpad7: [0x47, 'Home'],
+    Numpad8: [0x48, 'ArrowUp'],
+    Numpad9: [0x49, 'PageUp'],
+    Numpad4: [0x4b, 'ArrowLeft'],
+    Numpad5: [0x4c, null],
+    Numpad6: [0x4d, 'ArrowRight'],
+    Numpad1: [0x4f, 'End'],
+    Numpad2: [0x50, 'ArrowDown'],
+    Numpad3: [0x51, 'PageDown'],
+    Numpad0: [0x52, 'Insert'],
+    NumpadDecimal: [0x53, 'Delete'],
+  };
+
+  // Grey keys of the numeric pad that type one character; the standard service gives them in
+  // the form of the original keyboard (the grey slash as the main slash key).
+  const NUMPAD_CHARACTERS = {
+    NumpadDivide: 0x352f,
+    NumpadMultiply: 0x372a,
+    NumpadSubtract: 0x4a2d,
+    NumpadAdd: 0x4e2b,
+  };
+
+  // Ctrl with keys other than letters: only these give a word.
+  const CTRL_WORDS = {
+    Digit2: 0x0300,
+    Digit6: 0x071e,
+    Minus: 0x0c1f,
+    BracketLeft: 0x1a1b,
+    BracketRight: 0x1b1d,
+    Backslash: 0x2b1c,
+  };
+
+  const MODIFIER_CODES = new Set([
+    'ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
+    'MetaLeft', 'MetaRight', 'OSLeft', 'OSRight', 'CapsLock', 'NumLock', 'ScrollLock',
+    'AltGraph', 'Fn', 'FnLock', 'Hyper', 'Super',
+  ]);
+  const MODIFIER_KEYS = new Set([
+    'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'ScrollLock',
+    'Fn', 'FnLock', 'Hyper', 'Super', 'Symbol', 'SymbolLock',
+  ]);
+
+  // The one character an event's key value stands for, or null ("Enter", "Dead", ...).
+  function singleCharacter(key) {
+    if (typeof key !== 'string' || key.length === 0) return null;
+    const cp = key.codePointAt(0);
+    return key.length === (cp > 0xffff ? 2 : 1) ? key : null;
+  }
+
+  function functionKeyNumber(code) {
+    const m = /^F([1-9]|1[0-2])$/.exec(code);
+    return m ? Number(m[1]) : 0;
+  }
+
+  function characterWord(scan, ch) {
+    const byte = cp866Byte(ch);
+    return byte === null ? null : ((scan << 8) | byte);
+  }
+
+  // The key word for a keydown event, or null when the key types none: modifier keys alone,
+  // F11 and F12, combinations that exist only on the enhanced keyboard, and characters that
+  // code page 866 does not have. `e` needs code, key, shiftKey, ctrlKey and altKey; AltGr is
+  // seen through getModifierState when the event has it, or an altGraph field.
+  function translateKeyEvent(e) {
+    const code = e.code || '';
+    const key = e.key;
+    if (MODIFIER_CODES.has(code) || MODIFIER_KEYS.has(key)) return null;
+    const altGraph =
+      e.altGraph === true ||
+      (typeof e.getModifierState === 'function' && e.getModifierState('AltGraph'));
+    // AltGr types a character of the layout; it is not Ctrl or Alt for the program.
+    const ctrl = !!e.ctrlKey && !altGraph;
+    const alt = !!e.altKey && !altGraph;
+    const shift = !!e.shiftKey;
+    if (ctrl && alt) return null;
+
+    const fn = functionKeyNumber(code);
+    if (fn) {
+      if (fn > 10) return null;  // the standard service never delivers F11 and F12
+      const base = alt ? kAltF1 : ctrl ? kCtrlF1 : shift ? kShiftF1 : kF1;
+      return (base + fn - 1) << 8;
+    }
+
+    if (NUMPAD[code]) {
+      const [scan, cursorName] = NUMPAD[code];
+      const ch = singleCharacter(key);
+      if (ch !== null) return ctrl || alt ? null : characterWord(scan, ch);
+      return cursorName ? navigationWord(cursorName, ctrl, alt) : null;
+    }
+    if (NAVIGATION[code]) return navigationWord(code, ctrl, alt);
+    if (NUMPAD_CHARACTERS[code] !== undefined) return ctrl || alt ? null : NUMPAD_CHARACTERS[code];
+
+    switch (code) {
+      case 'Enter':
+      case 'NumpadEnter':
+        return alt ? null : ctrl ? 0x1c0a : 0x1c0d;
+      case 'Escape':
+        return alt ? null : 0x011b;
+      case 'Backspace':
+        return alt ? null : ctrl ? 0x0e7f : 0x0e08;
+      case 'Tab':
+        return ctrl || alt ? null : shift ? 0x0f00 : 0x0f09;
+      case 'Space':
+        return 0x3920;
+      default:
+        break;
+    }
+
+    const entry = CHARACTER_KEYS[code];
+    if (entry) {
+      const scan = entry[0];
+      if (alt) return altWord(code, scan);
+      if (ctrl) return ctrlWord(code, scan, key);
+      const ch = singleCharacter(key);
+      return ch === null ? null : characterWord(scan, ch);
+    }
+
+    // A key we do not know by its place (a virtual keyboard, a national extra key): take the
+    // character and the scan code of the key that types it on the usual layouts.
+    if (ctrl || alt) return null;
+    const ch = singleCharacter(key);
+    if (ch === null) return null;
+    const scan = SCAN_OF_CHARACTER.get(ch) ?? 0;
+    return characterWord(scan, ch);
+  }
+
+  function navigationWord(name, ctrl, alt) {
+    if (alt) return null;
+    const [plain, withCtrl] = NAVIGATION[name];
+    return ctrl ? withCtrl : plain;
+  }
+
+  function altWord(code, scan) {
+    if (/^Key[A-Z]$/.test(code)) return scan << 8;
+    const digit = /^Digit([0-9])$/.exec(code);
+    if (digit) return (0x78 + ((Number(digit[1]) + 9) % 10)) << 8;  // Alt-1 7800h .. Alt-0 8100h
+    if (code === 'Minus') return 0x8200;
+    if (code === 'Equal') return 0x8300;
+    return null;
+  }
+
+  function ctrlWord(code, scan, key) {
+    if (/^Key[A-Z]$/.test(code)) {
+      // The letter the layout puts on this key when it is a Latin one, else the key's US letter
+      // (a Russian layout: Ctrl with the key of Й is Ctrl-Q).
+      const ch = singleCharacter(key);
+      const letter = ch !== null && /^[a-z]$/i.test(ch) ? ch : code.slice(3);
+      return (scan << 8) | (letter.toUpperCase().charCodeAt(0) - 0x40);
+    }
+    return CTRL_WORDS[code] ?? null;
+  }
+
+  // Keys whose browser meaning must not fire while the program runs: every key that gives a
+  // word (F1 would open the browser's help, F5 reload the page, Backspace go back), every
+  // function key, and Alt combinations (menus).
+  function shouldPreventDefault(e, word) {
+    if (word !== null && word !== undefined) return true;
+    if (functionKeyNumber(e.code || '')) return true;
+    const altGraph =
+      e.altGraph === true ||
+      (typeof e.getModifierState === 'function' && e.getModifierState('AltGraph'));
+    return !!e.altKey && !altGraph && !MODIFIER_CODES.has(e.code || '');
+  }
+
+  const api = { translateKeyEvent, shouldPreventDefault, cp866Byte };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  root.VellumarKeys = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);
