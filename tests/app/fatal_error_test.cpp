@@ -16,7 +16,7 @@ const std::string kHugeFunction = "\"1000000000000000000000000000000000000000sin
 // 2*pi/B is beyond the 32-bit range of the whole-number test.
 const std::string kTinyB = "\"sin(0.0000000001x)\"";
 
-HeadlessResult Run(const std::string& script, std::optional<std::size_t> heap_limit = {}) {
+HeadlessResult RunSession(const std::string& script, std::optional<std::size_t> heap_limit = {}) {
   HeadlessOptions options;
   options.script = script;
   options.platform.seed = 1;
@@ -38,7 +38,7 @@ std::vector<SoundEvent> ExpectedTune(std::uint64_t start) {
 }
 
 TEST(ErrorTune, ElevenTonesWithTheirPitchesStartsAndDurations) {
-  const auto result = Run("Enter F2 " + kHugeFunction + " Enter");
+  const auto result = RunSession("Enter F2 " + kHugeFunction + " Enter");
   ASSERT_EQ(result.sounds.size(), 11u);
   EXPECT_EQ(result.sounds, ExpectedTune(result.sounds.front().start_ms));
   // The message box waits after the tune: 3.95 s from the first tone.
@@ -65,19 +65,19 @@ TEST(ErrorTune, PlayNoteSoundsKnownNotesAndRestsOnOthers) {
 }
 
 TEST(FatalError, FirstFailureRestartsAtTheMainScreenWithTheAboutBox) {
-  const auto fresh_about = Run("");  // the about box over a fresh main screen, at start
-  const auto fresh_guard = Run("Enter F4");
-  const auto restarted = Run("Enter F2 " + kHugeFunction + " Enter Enter");
+  const auto fresh_about = RunSession("");  // the about box over a fresh main screen, at start
+  const auto fresh_guard = RunSession("Enter F4");
+  const auto restarted = RunSession("Enter F2 " + kHugeFunction + " Enter Enter");
   EXPECT_EQ(restarted.exit_status, 0);
   EXPECT_EQ(restarted.screen.pixels(), fresh_about.screen.pixels());
   // The function model was cleared by the restart: F4 asks for a function as at a fresh start.
-  const auto after = Run("Enter F2 \"sin(x)\" Enter F2 " + kHugeFunction + " Enter Enter Enter F4");
+  const auto after = RunSession("Enter F2 \"sin(x)\" Enter F2 " + kHugeFunction + " Enter Enter Enter F4");
   EXPECT_EQ(after.screen.pixels(), fresh_guard.screen.pixels());
 }
 
 TEST(FatalError, FailureInsideTheAnalysisWindowLeavesNothingOfIt) {
-  const auto fresh = Run("Enter");
-  const auto result = Run("Enter F2 " + kTinyB + " Enter F4 Enter Enter");
+  const auto fresh = RunSession("Enter");
+  const auto result = RunSession("Enter F2 " + kTinyB + " Enter F4 Enter Enter");
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.sounds.size(), 11u);
   EXPECT_EQ(result.screen.pixels(), fresh.screen.pixels());
@@ -85,7 +85,7 @@ TEST(FatalError, FailureInsideTheAnalysisWindowLeavesNothingOfIt) {
 
 TEST(FatalError, SecondFailureEndsTheProgramWithItsNumber) {
   const auto result =
-      Run("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kHugeFunction + " Enter");
+      RunSession("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kHugeFunction + " Enter");
   EXPECT_EQ(result.exit_status, 205);
   ASSERT_TRUE(result.failure.has_value());
   EXPECT_EQ(*result.failure, FailureNumber::kFloatingPointOverflow);
@@ -93,14 +93,14 @@ TEST(FatalError, SecondFailureEndsTheProgramWithItsNumber) {
 }
 
 TEST(FatalError, SecondFailureOfAnotherKindReportsItsOwnNumber) {
-  const auto result = Run("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kTinyB +
+  const auto result = RunSession("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kTinyB +
                           " Enter F4");
   EXPECT_EQ(result.exit_status, 207);
 }
 
 TEST(FatalError, QuitKeyInTheErrorBoxEndsWithTheFarewell) {
   for (const char* quit : {"F10", "Ctrl-Q", "Alt-X"}) {
-    const auto result = Run("Enter F2 " + kHugeFunction + " Enter " + quit);
+    const auto result = RunSession("Enter F2 " + kHugeFunction + " Enter " + quit);
     EXPECT_EQ(result.exit_status, 0) << quit;
     ASSERT_FALSE(result.console.empty());
     EXPECT_EQ(result.console.back().utf8_line, "Until next time...") << quit;
@@ -109,13 +109,13 @@ TEST(FatalError, QuitKeyInTheErrorBoxEndsWithTheFarewell) {
 
 TEST(FatalError, NoHeapForTheCaptureEndsWithTheReportAfterTheTune) {
   const std::size_t capture = Graphics::ImageSize(75, 110, 565, 370);
-  const auto result = Run("", capture - 1);
+  const auto result = RunSession("", capture - 1);
   EXPECT_EQ(result.exit_status, 203);
   ASSERT_TRUE(result.failure.has_value());
   EXPECT_EQ(*result.failure, FailureNumber::kHeapOverflow);
   EXPECT_EQ(result.sounds.size(), 11u);
   // One capture's worth is enough for the whole program.
-  const auto enough = Run("Enter F1 Esc F4 Esc Enter F10", capture);
+  const auto enough = RunSession("Enter F1 Esc F4 Esc Enter F10", capture);
   EXPECT_EQ(enough.exit_status, 0);
 }
 

@@ -39,7 +39,7 @@ TEST(HelpText, ReadsLinesAsTheWindowShowsThem) {
       {"empty lines are lines", "\r\n\r\nthree\r\n", {"", "", "three"}},
       {"LF alone is an ordinary byte", "a\nb\nc", {"a\nb\nc"}},
       {"LF after CR belongs to the line end only once", "a\r\n\nb\r\n", {"a", "\nb"}},
-      {"Ctrl-Z inside line 3 ends the text", "one\r\ntwo\r\nthr\x1Aee\r\nfour\r\n",
+      {"Ctrl-Z inside line 3 ends the text", "one\r\ntwo\r\nthr\x1A" "ee\r\nfour\r\n",
        {"one", "two", "thr"}},
       {"Ctrl-Z at the start shows nothing", "\x1Aone\r\n", {}},
       {"twenty lines give fourteen", NumberedLines(20), NumberedLineTexts(14)},

@@ -35,7 +35,7 @@ class HelpWindow : public ::testing::Test {
   void WriteHelp(const std::string& bytes, const char* name = "readme.txt") {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
-  static HeadlessResult Run(const std::string& script) {
+  static HeadlessResult RunSession(const std::string& script) {
     HeadlessOptions options;
     options.script = script;
     options.platform.seed = 1;
@@ -88,21 +88,21 @@ TEST_F(HelpWindow, DrawsTheLinesOfTheFileAtTheirRows) {
   for (const auto& c : cases) {
     fs::remove(dir_ / "readme.txt");
     if (c.present) WriteHelp(c.file);
-    const auto result = Run("Enter F1");
+    const auto result = RunSession("Enter F1");
     EXPECT_EQ(InkedLines(result.screen), c.inked) << c.name;
   }
 }
 
 TEST_F(HelpWindow, CtrlZCutsTheThirdLineWhereItStands) {
   WriteHelp("One\r\nTwo\r\nThr\x1A" "ee\r\n");
-  const auto result = Run("Enter F1");
+  const auto result = RunSession("Enter F1");
   EXPECT_TRUE(LineHasInk(result.screen, 3, 95, 95 + 3 * 8 - 1));
   EXPECT_FALSE(LineHasInk(result.screen, 3, 95 + 3 * 8, 559));
 }
 
 TEST_F(HelpWindow, TildesSwitchToMagentaAndTakeNoRoom) {
   WriteHelp("~F1~ help\r\n");
-  const auto s = Run("Enter F1").screen;
+  const auto s = RunSession("Enter F1").screen;
   bool magenta_in_first_two = false, magenta_after = false, black_after = false;
   for (int y = kLineTop; y < kLineTop + 16; ++y) {
     for (int x = 95; x < 95 + 16; ++x) magenta_in_first_two |= s.At(x, y) == kMagenta;
@@ -118,12 +118,12 @@ TEST_F(HelpWindow, TildesSwitchToMagentaAndTakeNoRoom) {
 
 TEST_F(HelpWindow, LongLineRunsPastTheWindowAndStaysOutsideTheSavedRectangle) {
   WriteHelp(std::string(60, 'H') + "\r\n");
-  const auto open = Run("Enter F1").screen;
+  const auto open = RunSession("Enter F1").screen;
   // Characters 59 and 60 stand at x 559 and 567.
   EXPECT_TRUE(LineHasInk(open, 1, 559, 566));
   EXPECT_TRUE(LineHasInk(open, 1, 567, 574));
-  const auto closed = Run("Enter F1 Esc").screen;
-  const auto before = Run("Enter").screen;
+  const auto closed = RunSession("Enter F1 Esc").screen;
+  const auto before = RunSession("Enter").screen;
   for (int y = kLineTop; y < kLineTop + 16; ++y) {
     for (int x = 75; x <= 565; ++x) ASSERT_EQ(closed.At(x, y), before.At(x, y)) << x << "," << y;
   }
@@ -132,16 +132,16 @@ TEST_F(HelpWindow, LongLineRunsPastTheWindowAndStaysOutsideTheSavedRectangle) {
 
 TEST_F(HelpWindow, OnlyEscClosesIt) {
   WriteHelp(Lines(3));
-  const auto open = Run("Enter F1").screen;
-  const auto still_open = Run("Enter F1 Enter Space F1 F2 Left").screen;
+  const auto open = RunSession("Enter F1").screen;
+  const auto still_open = RunSession("Enter F1 Enter Space F1 F2 Left").screen;
   EXPECT_EQ(still_open.pixels(), open.pixels());
-  const auto closed = Run("Enter F1 Esc").screen;
-  const auto main = Run("Enter").screen;
+  const auto closed = RunSession("Enter F1 Esc").screen;
+  const auto main = RunSession("Enter").screen;
   EXPECT_EQ(closed.pixels(), main.pixels());
 }
 
 TEST_F(HelpWindow, QuitKeyInsideEndsTheProgramEvenWithoutAFile) {
-  const auto result = Run("Enter F1 F10");
+  const auto result = RunSession("Enter F1 F10");
   EXPECT_EQ(result.exit_status, 0);
   ASSERT_FALSE(result.console.empty());
   EXPECT_EQ(result.console.back().utf8_line, "Until next time...");
@@ -149,12 +149,12 @@ TEST_F(HelpWindow, QuitKeyInsideEndsTheProgramEvenWithoutAFile) {
 
 TEST_F(HelpWindow, FindsTheFileWhateverTheCaseOfItsName) {
   WriteHelp(Lines(2), "README.TXT");
-  EXPECT_EQ(InkedLines(Run("Enter F1").screen), FirstInked(2));
+  EXPECT_EQ(InkedLines(RunSession("Enter F1").screen), FirstInked(2));
 }
 
 TEST_F(HelpWindow, TitleStandsOnTheBlueBar) {
   WriteHelp("");
-  const auto s = Run("Enter F1").screen;
+  const auto s = RunSession("Enter F1").screen;
   bool white_title = false;
   for (int y = 114; y < 130; ++y)
     for (int x = 280; x < 280 + 80; ++x) white_title |= s.At(x, y) == kWhite;
