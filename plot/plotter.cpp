@@ -1,6 +1,7 @@
 // The axes with their marks and numbers, the graph plotter, and the F3 command.
 #include "plot/plotter.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -33,6 +34,18 @@ constexpr std::int32_t kUnitPixels = 32;
 constexpr std::int16_t kFirstColumn = -315;
 constexpr std::int16_t kLastColumn = 315;
 constexpr std::uint32_t kAnimationDelayMs = 2;
+
+// x = i / 32 of every sample column as a stored real; exact, so it is worked out once.
+const std::array<StoredReal, kLastColumn - kFirstColumn + 1>& ColumnValues() {
+  static const auto kValues = [] {
+    std::array<StoredReal, kLastColumn - kFirstColumn + 1> values;
+    for (int i = kFirstColumn; i <= kLastColumn; ++i) {
+      values[i - kFirstColumn] = StoredReal::Round(static_cast<long double>(i) / kPlotScale);
+    }
+    return values;
+  }();
+  return kValues;
+}
 
 bool IsAnimatedKind(FunctionKind kind) {
   return kind == FunctionKind::kSin || kind == FunctionKind::kCos;
@@ -105,7 +118,7 @@ void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind ki
   for (std::int16_t i = kFirstColumn; i <= kLastColumn; ++i) {
     // No point at the y axis: the line runs on from column 319 to column 321.
     if (i == 0) continue;
-    const StoredReal x = StoredReal::Round(static_cast<long double>(i) / kPlotScale);
+    const StoredReal x = ColumnValues()[i - kFirstColumn];
     const long double product = b.value() * x.value();
     const StoredReal t = StoredReal::Round(product + c.value());
 
