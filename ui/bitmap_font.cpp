@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t kGlyphCount = 256;
 constexpr std::int32_t kGlyphWidth = 8;
+constexpr std::size_t kMaxHeight = BitmapFont::kMaxBytes / kGlyphCount;
 constexpr char kMarkSwitch = '~';
 constexpr Colour kMarkedPlainColour = kBlack;
 constexpr Colour kMarkedHighlightColour = kMagenta;
@@ -35,13 +36,15 @@ void LoadFont(const std::filesystem::path& file_name, BitmapFont& font) {
 
 void DrawGlyph(Screen& screen, std::int32_t x, std::int32_t y, std::uint8_t code, Colour colour,
                const BitmapFont& font) {
+  // A record filled by hand with more rows than it holds would read past its glyphs.
+  if (font.height > kMaxHeight) return;
   const Colour ink = colour & 0x0F;
   const std::size_t first_row = static_cast<std::size_t>(code) * font.height;
   for (std::int32_t r = 0; r < font.height; ++r) {
     const std::uint8_t row = font.glyphs[first_row + static_cast<std::size_t>(r)];
+    // Changed from the DOS version: a glyph past the screen edge is clipped by the screen
+    // instead of running into the next video row.
     for (std::int32_t k = 0; k < kGlyphWidth; ++k) {
-      // Changed from the DOS version: a glyph past the screen edge is clipped by the screen
-      // instead of running into the next video row.
       if ((row >> (kGlyphWidth - 1 - k)) & 1) screen.Plot(x + k, y + r, ink);
     }
   }

@@ -113,15 +113,21 @@ TEST(DrawGlyph, OnlyTheLowFourBitsOfTheColourCount) {
   EXPECT_EQ(screen.At(7, 1), 0x0E);
 }
 
-TEST(DrawGlyph, HeightZeroDrawsNothing) {
-  BitmapFont font;  // height 0, as after a failed load
-  font.glyphs.fill(0xFF);
-  Screen screen;
-  const auto before = screen.generation();
-  DrawGlyph(screen, 100, 100, 'A', kWhite, font);
-  DrawText(screen, 100, 100, "Hello", kWhite, font);
-  EXPECT_EQ(screen.generation(), before);
-  EXPECT_TRUE(testing::AllPixels(screen, kScreenRect, kBlack));
+TEST(DrawGlyph, HeightZeroOrMoreRowsThanTheRecordHoldsDrawsNothing) {
+  // 0 after a failed load; 200 only in a record filled by hand, whose glyph 255 would lie far
+  // past the 5120 bytes.
+  for (const std::uint8_t height : {std::uint8_t{0}, std::uint8_t{200}}) {
+    SCOPED_TRACE(int(height));
+    BitmapFont font;
+    font.height = height;
+    font.glyphs.fill(0xFF);
+    Screen screen;
+    const auto before = screen.generation();
+    DrawGlyph(screen, 100, 100, 0xFF, kWhite, font);
+    DrawText(screen, 100, 100, "Hello", kWhite, font);
+    EXPECT_EQ(screen.generation(), before);
+    EXPECT_TRUE(testing::AllPixels(screen, kScreenRect, kBlack));
+  }
 }
 
 TEST(DrawGlyph, GlyphsPastTheEdgesAreClipped) {
