@@ -87,6 +87,7 @@ class CharStack {
 // A or B from its piece: the number, or -1 / 1 by whether the piece holds a "-".
 StoredReal ParseFactor(std::string_view piece) {
   const StoredReal value = ParseNumber(piece);
+  // Kept as the DOS version did it: a typed -2169 cannot be told from an unreadable piece.
   if (value.value() != kUnreadableNumber) return value;
   return StoredReal::Round(Contains(piece, kMinus) ? kDefaultNegativeFactor : kDefaultFactor);
 }
