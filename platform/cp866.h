@@ -68,6 +68,12 @@ constexpr std::optional<char32_t> DecodeUtf8(std::basic_string_view<CharT> s, st
     if ((c >> 6) != 2) return std::nullopt;
     cp = (cp << 6) | (c & 0x3F);
   }
+  // Overlong forms would let one character pass for another (C0 A2 for a quote); surrogates and
+  // values past U+10FFFF are no characters at all.
+  constexpr char32_t kShortestForm[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kShortestForm[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return std::nullopt;
+  }
   pos += 1 + extra;
   return cp;
 }

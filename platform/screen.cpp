@@ -70,6 +70,7 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
 //   major = major_start + major_sign * i
 //   minor = minor_start + minor_sign * floor((2*i*m + n) / (2*n)),
 // the minor offset i*m/n rounded with halves upwards. The line is x-major when |dx| >= |dy|.
+// A line and its reverse differ only at steps where i*m/n is an exact half.
 // Only the steps that fall on the screen are walked: both coordinates are monotone in i, so those
 // steps form one range, found in closed form, and the minor offset is carried from its first step
 // on with the usual remainder.
