@@ -53,17 +53,19 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   if (visible.empty()) return;
   const Colour ink = colour & kColourMask;
   const Colour paper = background & kColourMask;
-  bool changed = false;
+  Colour difference = 0;
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
     const std::uint8_t row = pattern[static_cast<std::size_t>(y % 8)];
+    Colour cells[8];
+    for (int k = 0; k < 8; ++k) cells[k] = (row & (0x80u >> k)) ? ink : paper;
     Colour* line = &pixels_[Index(0, y)];
     for (std::int32_t x = visible.left; x <= visible.right; ++x) {
-      const Colour c = (row & (0x80u >> (x % 8))) ? ink : paper;
-      changed |= line[x] != c;
+      const Colour c = cells[x & 7];
+      difference |= line[x] ^ c;
       line[x] = c;
     }
   }
-  if (changed) ++generation_;
+  if (difference != 0) ++generation_;
 }
 
 // The raster: with n = |d_major| and m = |d_minor| (m <= n), step i = 0..n lights the pixel at
