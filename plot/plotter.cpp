@@ -101,8 +101,8 @@ void DrawPiMark(Platform& platform, const ProgramState& state, std::int32_t x, s
 std::int32_t PlotRow(StoredReal y) {
   const std::int64_t row =
       std::int64_t{kOriginY} - std::int64_t{RoundToInt32(kPlotScale * y.value())};
-  // Only 240 - round(32y) for round(32y) just above -2^31 leaves 32 bits; those rows lie far
-  // below the screen, and so does the largest row.
+  // The row leaves 32 bits only when round(32y) lies within 240 of -2^31: far below the screen,
+  // where the largest 32-bit row keeps it.
   if (row > std::numeric_limits<std::int32_t>::max()) {
     return std::numeric_limits<std::int32_t>::max();
   }
@@ -167,6 +167,7 @@ void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind ki
   graphics.Bar(0, 0, 639, 2);
 }
 
+// The plotter never divides by less than the pole threshold; a zero would be division by zero.
 StoredReal Tan(StoredReal t) {
   const long double denominator = std::cos(t.value());
   if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
