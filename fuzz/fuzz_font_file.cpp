@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,11 +29,9 @@ const fs::path& FontPath() {
 
 // Draws one glyph on a black screen and checks that exactly its ink pixels that lie on the
 // screen were lit, and nothing else.
-void CheckGlyph(const vellumar::BitmapFont& font, std::int32_t x, std::int32_t y,
-                std::uint8_t code) {
-  auto screen = std::make_unique<vellumar::Screen>();
-  vellumar::DrawGlyph(*screen, x, y, code, kInk, font);
-  std::size_t expected = 0;
+void CheckGlyph(vellumar::Screen& screen, const vellumar::BitmapFont& font, std::int32_t x,
+                std::int32_t y, std::uint8_t code) {
+  vellumar::DrawGlyph(screen, x, y, code, kInk, font);
   for (std::int32_t r = 0; r < font.height; ++r) {
     const std::uint8_t row =
         font.glyphs[static_cast<std::size_t>(code) * font.height + static_cast<std::size_t>(r)];
@@ -40,14 +39,16 @@ void CheckGlyph(const vellumar::BitmapFont& font, std::int32_t x, std::int32_t y
       const bool ink = (row >> (7 - k)) & 1;
       const vellumar::Point p{x + k, y + r};
       if (!vellumar::kScreenRect.Contains(p)) continue;
-      if (ink) ++expected;
-      if (screen->At(p.x, p.y) != (ink ? kInk : vellumar::kBlack)) std::abort();
+      if (screen.At(p.x, p.y) != (ink ? kInk : vellumar::kBlack)) std::abort();
+      screen.Plot(p.x, p.y, vellumar::kBlack);
     }
   }
-  const auto& pixels = screen->pixels();
-  const auto lit = static_cast<std::size_t>(
-      std::count_if(pixels.begin(), pixels.end(), [](vellumar::Colour c) { return c != 0; }));
-  if (lit != expected) std::abort();
+  // With the glyph's own box black again, the whole screen must be black.
+  static const auto kBlackScreen = std::make_unique<vellumar::Screen>();
+  if (std::memcmp(screen.pixels().data(), kBlackScreen->pixels().data(), screen.pixels().size()) !=
+      0) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -71,14 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The last glyph slot on a row, past it, the bottom rows and off the screen altogether.
   const std::uint8_t code = size > 0 ? data[0] : 0;
+  static const auto screen = std::make_unique<vellumar::Screen>();
   for (const std::int32_t x : {632, 639, -7, 0}) {
-    for (const std::int32_t y : {470, 475, 479, -3}) CheckGlyph(font, x, y, code);
+    for (const std::int32_t y : {470, 475, 479, -3}) CheckGlyph(*screen, font, x, y, code);
   }
-  CheckGlyph(font, 100000, -100000, static_cast<std::uint8_t>(code + 1));
+  CheckGlyph(*screen, font, 100000, -100000, static_cast<std::uint8_t>(code + 1));
 
-  vellumar::Screen screen;
+  // A text that starts near the corner runs off the screen at once.
+  static const auto text_screen = std::make_unique<vellumar::Screen>();
   vellumar::DrawMarkedText(
-      screen, 600, 470,
+      *text_screen, 600, 470,
       std::string(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 255)), font);
   return 0;
 }

@@ -1,0 +1,100 @@
+// Shared pieces of the reliability tests: a private working directory, sessions and screen diffs.
+#include "reliability/reliability_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "ui/boxes.h"
+
+namespace vellumar::reliability {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> serial{0};
+  path_ = fs::temp_directory_path() /
+          ("vellumar-reliability-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+  previous_ = fs::current_path();
+  fs::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  fs::current_path(previous_, error);
+  // Read-only files left by a test must not keep the directory from going away.
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(path_, error);
+}
+
+void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchDir::CopyAsset(const std::string& name) const {
+  fs::copy_file(AssetPath(name), path_ / name, fs::copy_options::overwrite_existing);
+}
+
+fs::path AssetPath(const std::string& name) {
+  return fs::path(VELLUMAR_SOURCE_DIR) / "assets" / name;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+HeadlessResult RunSession(const std::string& script, bool with_assets,
+                          std::optional<std::size_t> heap_limit, std::uint32_t seed) {
+  HeadlessOptions options;
+  options.script = script;
+  options.platform.seed = seed;
+  options.platform.heap_limit = heap_limit;
+  if (with_assets) options.platform.data_dirs = {fs::path(VELLUMAR_SOURCE_DIR) / "assets"};
+  return RunHeadlessSession(options);
+}
+
+bool EndedWithFarewell(const HeadlessResult& result) {
+  return result.exit_status == 0 && !result.failure && !result.console.empty() &&
+         result.console.back().utf8_line == kFarewell;
+}
+
+ScreenDiff CompareScreens(const Screen& before, const Screen& after,
+                          const std::function<bool(Point)>& ignore) {
+  ScreenDiff diff;
+  for (std::int32_t y = 0; y < kScreenHeight; ++y) {
+    for (std::int32_t x = 0; x < kScreenWidth; ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      if (ignore && ignore({x, y})) continue;
+      if (!diff.first) diff.first = Point{x, y};
+      ++diff.count;
+    }
+  }
+  return diff;
+}
+
+std::string Describe(const ScreenDiff& diff, const Screen& before, const Screen& after) {
+  if (!diff.first) return "no pixel differs";
+  const Point p = *diff.first;
+  return std::to_string(diff.count) + " pixels differ, the first at (" + std::to_string(p.x) +
+         ", " + std::to_string(p.y) + "): " + std::to_string(before.At(p.x, p.y)) + " became " +
+         std::to_string(after.At(p.x, p.y));
+}
+
+bool SameStatusBar(const Screen& a, const Screen& b) {
+  for (std::int32_t y = kStatusBarRect.top; y <= kStatusBarRect.bottom; ++y) {
+    for (std::int32_t x = 0; x < kScreenWidth; ++x) {
+      if (a.At(x, y) != b.At(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vellumar::reliability

@@ -1,0 +1,62 @@
+// Shared pieces of the reliability tests: a private working directory, sessions and screen diffs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/screen.h"
+
+namespace vellumar::reliability {
+
+inline constexpr std::string_view kFarewell = "Until next time...";
+// Where the help window draws its lines: a line past 58 characters runs on over this strip,
+// right of the saved rectangle, and stays there after the window closes.
+inline constexpr Rect kHelpOverrun = Rect::FromCorners(566, 138, 639, 361);
+
+// A fresh empty directory made the current one for the life of the object, then removed.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  void Write(const std::string& name, std::string_view bytes) const;
+  void CopyAsset(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+[[nodiscard]] std::filesystem::path AssetPath(const std::string& name);
+[[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
+
+// A session with a fixed seed. The data dirs are left empty unless `with_assets` is set, so
+// that only the files of the current directory count.
+[[nodiscard]] HeadlessResult RunSession(const std::string& script, bool with_assets = true,
+                                        std::optional<std::size_t> heap_limit = std::nullopt,
+                                        std::uint32_t seed = 1);
+
+[[nodiscard]] bool EndedWithFarewell(const HeadlessResult& result);
+
+// Pixels that differ between two screens, leaving out whatever `ignore` says.
+struct ScreenDiff {
+  std::size_t count = 0;
+  std::optional<Point> first;
+};
+[[nodiscard]] ScreenDiff CompareScreens(const Screen& before, const Screen& after,
+                                        const std::function<bool(Point)>& ignore = {});
+[[nodiscard]] std::string Describe(const ScreenDiff& diff, const Screen& before,
+                                   const Screen& after);
+
+// The rows of the status bar are the same on both screens.
+[[nodiscard]] bool SameStatusBar(const Screen& a, const Screen& b);
+
+}  // namespace vellumar::reliability
