@@ -18,7 +18,7 @@ constexpr int kSignificandBitsOfExtended = 64;
 
 constexpr std::uint32_t kLimbBase = 1'000'000'000;
 constexpr int kLimbDigits = 9;
-// The largest powers of 5 and 2 whose product with a limb still fits 64 bits.
+// Powers of 5 and 2 small enough that a limb times one, plus the carry, fits 64 bits.
 constexpr std::uint32_t kFivePower13 = 1'220'703'125;
 constexpr int kFiveChunk = 13;
 constexpr int kTwoChunk = 30;
@@ -103,19 +103,19 @@ DecimalExpansion ExactDecimal(long double magnitude) {
   return result;
 }
 
-// Adds one unit in the last place of digits[0..count); true when a leading 1 had to be added.
-bool IncrementDigits(char* digits, int& count) {
+// Adds one unit in the last place of digits[0..count); a carry out of the first digit puts a
+// new 1 in front (the buffer has room for it).
+void IncrementDigits(char* digits, int& count) {
   for (int i = count; i-- > 0;) {
     if (digits[i] != '9') {
       ++digits[i];
-      return false;
+      return;
     }
     digits[i] = '0';
   }
   for (int i = count; i > 0; --i) digits[i] = digits[i - 1];
   digits[0] = '1';
   ++count;
-  return true;
 }
 
 // Rounds the expansion to kSignificantDigits, to nearest with ties to even.

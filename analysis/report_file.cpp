@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
@@ -29,6 +28,8 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTemporaryNameTries = 100;
 constexpr std::string_view kTemporaryPrefix = ".vellumar-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr int kTemporaryNameDigits = 12;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kNewFileMode = 0666;  // the umask takes its part, as for any new file
@@ -83,11 +84,9 @@ std::optional<std::filesystem::path> ResolveTarget(std::filesystem::path path) {
       return std::nullopt;
     }
     if (!S_ISLNK(info.st_mode)) return path;
-    std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) return std::nullopt;
-    link.resize(static_cast<std::size_t>(length));
-    const std::filesystem::path next(link);
+    std::error_code error;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) return std::nullopt;
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
   return std::nullopt;
@@ -103,10 +102,10 @@ std::optional<std::filesystem::path> CreateTemporaryBeside(const std::filesystem
                                                            FileDescriptor& descriptor) {
   // Not the program's own random generator: saving must not change the colours of later graphs.
   std::random_device entropy;
-  std::uniform_int_distribution<unsigned> digit(0, 15);
+  std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
   for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
     std::string name(kTemporaryPrefix);
-    for (int i = 0; i < 12; ++i) name += "0123456789abcdef"[digit(entropy)];
+    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(entropy)];
     name += kTemporarySuffix;
     std::filesystem::path candidate = DirectoryOf(target) / name;
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
