@@ -59,8 +59,8 @@ void Graphics::LineTo(std::int32_t x, std::int32_t y) {
 }
 
 void Graphics::SetFillStyle(int style, Colour colour) {
-  // Only the solid style is ever asked for; any other style number fills solid as well rather
-  // than picking a hatch the program never shows.
+  // Changed from the DOS version: the library's hatch styles are not drawn; the program only
+  // asks for the solid style, and any other style number fills solid as well.
   (void)style;
   fill_pattern_ = kSolidPattern;
   fill_colour_ = colour & 0x0F;
@@ -96,8 +96,8 @@ void Graphics::GetImage(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
   const Rect r = Rect::FromCorners(x1, y1, x2, y2);
   const std::int64_t width = std::int64_t{r.right} - r.left + 1;
   const std::int64_t height = std::int64_t{r.bottom} - r.top + 1;
-  // The header holds 16-bit sizes; a block too small for the rectangle is left alone rather
-  // than written past its end.
+  // Changed from the DOS version: a block too small for the rectangle is left alone rather than
+  // written past its end. The header holds 16-bit sizes, so larger rectangles are refused too.
   if (width > 0x10000 || height > 0x10000) return;
   if (image.data() == nullptr || image.size() < ImageBytes(width, height)) return;
 

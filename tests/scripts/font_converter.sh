@@ -92,4 +92,29 @@ for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)
 PY
+# A font that lacks a character makes the converter fail, naming the byte, and write nothing.
+bad="$out/bad"
+mkdir -p "$bad/fonts"
+python3 - "$bad/fonts" <<'PY'
+import gzip, struct, sys
+for name, height in (("FullCyrSlav-VGA16.psf.gz", 16), ("FullCyrSlav-VGA8.psf.gz", 8)):
+    glyphs = bytes(256 * height)
+    # Glyph g carries only U+00gg: ASCII is there, the PC graphics characters are not.
+    table = b"".join(struct.pack("<HH", g, 0xFFFF) for g in range(256))
+    with gzip.open(f"{sys.argv[1]}/{name}", "wb") as f:
+        f.write(b"\x36\x04" + bytes([0x02, height]) + glyphs + table)
+PY
+if python3 "$src/tools/make_fonts.py" --font-dir "$bad/fonts" --out-dir "$bad/out" 2>"$bad/err"; then
+  echo "FAIL: the converter accepted a font without a glyph for 01h"
+  exit 1
+fi
+if ! grep -q "no glyph for byte 01h (U+263A)" "$bad/err"; then
+  echo "FAIL: unexpected message: $(cat "$bad/err")"
+  exit 1
+fi
+if [[ -e "$bad/out" ]]; then
+  echo "FAIL: the converter wrote output for a bad font"
+  exit 1
+fi
+
 echo "font converter: ok"
