@@ -1,0 +1,50 @@
+// The platform object: delays on the host's clock and finding data files.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/fake_host.h"
+
+namespace vellumar {
+namespace {
+
+TEST(PlatformDelay, WaitsOnTheHostsClock) {
+  FakeHost host;
+  Platform platform(host, PlatformOptions{});
+  platform.Delay(300);
+  platform.Delay(100);
+  platform.Delay(0);
+  platform.Delay(2);
+  EXPECT_EQ(host.NowMs(), 402u);
+}
+
+TEST(PlatformLocateDataFile, LooksInTheDataDirsInOrderIgnoringLetterCase) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("vellumar_locate_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "first");
+  fs::create_directories(root / "second");
+  fs::create_directories(root / "second" / "Probe_Dir.TXT");  // a directory is not a file
+  std::ofstream(root / "second" / "PROBE_FILE.TXT") << "x";
+  std::ofstream(root / "second" / "probe_both.txt") << "x";
+  std::ofstream(root / "first" / "Probe_Both.txt") << "x";
+
+  FakeHost host;
+  PlatformOptions options;
+  options.data_dirs = {root / "missing", root / "first", root / "second"};
+  Platform platform(host, options);
+  EXPECT_EQ(platform.LocateDataFile("probe_file.txt"), root / "second" / "PROBE_FILE.TXT");
+  EXPECT_EQ(platform.LocateDataFile("probe_both.txt"), root / "first" / "Probe_Both.txt");
+  EXPECT_EQ(platform.LocateDataFile("probe_dir.txt"), fs::path("probe_dir.txt"));
+  EXPECT_EQ(platform.LocateDataFile("probe_none.txt"), fs::path("probe_none.txt"));
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace vellumar
