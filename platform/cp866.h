@@ -14,6 +14,7 @@ using Text = std::string;
 inline constexpr std::size_t kMaxTextLength = 255;
 
 // Unicode code points of bytes 80h..FFh.
+// clang-format off
 inline constexpr std::array<char32_t, 128> kCp866High = {
     U'А', U'Б', U'В', U'Г', U'Д', U'Е', U'Ж', U'З', U'И', U'Й', U'К', U'Л', U'М', U'Н', U'О', U'П',
     U'Р', U'С', U'Т', U'У', U'Ф', U'Х', U'Ц', U'Ч', U'Ш', U'Щ', U'Ъ', U'Ы', U'Ь', U'Э', U'Ю', U'Я',
@@ -30,6 +31,7 @@ inline constexpr std::array<char32_t, 32> kCp866Control = {
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►', U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
 };
+// clang-format on
 inline constexpr char32_t kCp866Delete = U'⌂';
 
 // The byte of a code point in code page 866 (control characters and ASCII map to themselves).
