@@ -72,19 +72,6 @@
     IntlBackslash: [0x56, '\\|', '\\/'],
   };
 
-  // The scan code of the key that types a character on a US keyboard (Latin) or the Russian
-  // layout (Cyrillic), for events that do not say which key they came from.
-  // The US place wins where both layouts type a character ('"', '.', '/').
-  const SCAN_OF_CHARACTER = new Map();
-  for (const layout of [1, 2]) {
-    for (const entry of Object.values(CHARACTER_KEYS)) {
-      for (const ch of entry[layout]) {
-        if (!SCAN_OF_CHARACTER.has(ch)) SCAN_OF_CHARACTER.set(ch, entry[0]);
-      }
-    }
-  }
-  SCAN_OF_CHARACTER.set(' ', 0x39);
-
   // Function keys F1..F10: the scan codes plain, with Shift, with Ctrl and with Alt.
   const kF1 = 0x3b;
   const kShiftF1 = 0x54;
@@ -106,28 +93,26 @@
     Delete: [0x5300, null],
   };
 
-  // Keys of the numeric pad: scan code, and the cursor key it is while Num Lock is off.
+  // Keys of the numeric pad: scan code, the digit it enters in an Alt code, and its Ctrl word.
   const NUMPAD = {
-    Numpad7: [0x47, 'Home'],
-    Numpad8: [0x48, 'ArrowUp'],
-    Numpad9: [0x49, 'PageUp'],
-    Numpad4: [0x4b, 'ArrowLeft'],
-    Numpad5: [0x4c, null],
-    Numpad6: [0x4d, 'ArrowRight'],
-    Numpad1: [0x4f, 'End'],
-    Numpad2: [0x50, 'ArrowDown'],
-    Numpad3: [0x51, 'PageDown'],
-    Numpad0: [0x52, 'Insert'],
-    NumpadDecimal: [0x53, 'Delete'],
+    Numpad7: [0x47, 7, 0x7700],
+    Numpad8: [0x48, 8, null],
+    Numpad9: [0x49, 9, 0x8400],
+    Numpad4: [0x4b, 4, 0x7300],
+    Numpad5: [0x4c, 5, null],
+    Numpad6: [0x4d, 6, 0x7400],
+    Numpad1: [0x4f, 1, 0x7500],
+    Numpad2: [0x50, 2, null],
+    Numpad3: [0x51, 3, 0x7600],
+    Numpad0: [0x52, 0, null],
+    NumpadDecimal: [0x53, null, null],
   };
 
-  // Grey keys of the numeric pad that type one character; the standard service gives them in
-  // the form of the original keyboard (the grey slash as the main slash key).
-  const NUMPAD_CHARACTERS = {
-    NumpadDivide: 0x352f,
-    NumpadMultiply: 0x372a,
-    NumpadSubtract: 0x4a2d,
-    NumpadAdd: 0x4e2b,
+  // Grey keys of the numeric pad with fixed words: plain (also with Shift) and with Ctrl.
+  const NUMPAD_FIXED = {
+    NumpadMultiply: [0x372a, 0x7200],
+    NumpadSubtract: [0x4a2d, null],
+    NumpadAdd: [0x4e2b, null],
   };
 
   // Ctrl with keys other than letters: only these give a word.
@@ -162,27 +147,33 @@
     return m ? Number(m[1]) : 0;
   }
 
+  // A typed character with its key's scan code; one that code page 866 lacks types byte 0.
   function characterWord(scan, ch) {
-    const byte = cp866Byte(ch);
-    return byte === null ? null : ((scan << 8) | byte);
+    return (scan << 8) | (cp866Byte(ch) ?? 0);
   }
 
-  // The key word for a keydown event, or null when the key types none: modifier keys alone,
-  // F11 and F12, combinations that exist only on the enhanced keyboard, and characters that
-  // code page 866 does not have. `e` needs code, key, shiftKey, ctrlKey and altKey; AltGr is
-  // seen through getModifierState when the event has it, or an altGraph field.
+  function hasAltGraph(e) {
+    return e.altGraph === true ||
+      (typeof e.getModifierState === 'function' && e.getModifierState('AltGraph'));
+  }
+
+  // The key word for a keydown event, or null when the key gives none: modifier keys alone,
+  // F11 and F12, and combinations that exist only on the enhanced keyboard. `e` needs code, key,
+  // shiftKey, ctrlKey and altKey; AltGr is seen through getModifierState when the event has it,
+  // or an altGraph field. Alt wins over Ctrl, and Ctrl over Shift, as in the BIOS.
   function translateKeyEvent(e) {
     const code = e.code || '';
     const key = e.key;
     if (MODIFIER_CODES.has(code) || MODIFIER_KEYS.has(key)) return null;
-    const altGraph =
-      e.altGraph === true ||
-      (typeof e.getModifierState === 'function' && e.getModifierState('AltGraph'));
+    const ch = singleCharacter(key);
     // AltGr types a character of the layout; it is not Ctrl or Alt for the program.
+    const altGraph = hasAltGraph(e) && ch !== null;
     const ctrl = !!e.ctrlKey && !altGraph;
     const alt = !!e.altKey && !altGraph;
     const shift = !!e.shiftKey;
-    if (ctrl && alt) return null;
+
+    // Ctrl-Break: the BIOS queues the word 0, which the peek service cannot tell from no key.
+    if (code === 'Pause') return ctrl ? 0 : null;
 
     const fn = functionKeyNumber(code);
     if (fn) {
@@ -192,13 +183,19 @@
     }
 
     if (NUMPAD[code]) {
-      const [scan, cursorName] = NUMPAD[code];
-      const ch = singleCharacter(key);
-      if (ch !== null) return ctrl || alt ? null : characterWord(scan, ch);
-      return cursorName ? navigationWord(cursorName, ctrl, alt) : null;
+      // With Num Lock on the pad types its digits; off, it is the cursor block.
+      const [scan, , ctrlWord] = NUMPAD[code];
+      if (alt) return null;  // an Alt code digit (see KeyTranslator) or nothing
+      if (ctrl) return ctrlWord;
+      if (ch !== null) return characterWord(scan, ch);
+      return scan === 0x4c ? null : scan << 8;
     }
     if (NAVIGATION[code]) return navigationWord(code, ctrl, alt);
-    if (NUMPAD_CHARACTERS[code] !== undefined) return ctrl || alt ? null : NUMPAD_CHARACTERS[code];
+    if (NUMPAD_FIXED[code]) {
+      const [plain, withCtrl] = NUMPAD_FIXED[code];
+      return alt ? null : ctrl ? withCtrl : plain;
+    }
+    if (code === 'NumpadDivide') return alt || ctrl || ch === null ? null : characterWord(0x35, ch);
 
     switch (code) {
       case 'Enter':
@@ -220,18 +217,14 @@
     if (entry) {
       const scan = entry[0];
       if (alt) return altWord(code, scan);
-      if (ctrl) return ctrlWord(code, scan, key);
-      const ch = singleCharacter(key);
+      if (ctrl) return ctrlWord(code, scan, ch);
       return ch === null ? null : characterWord(scan, ch);
     }
 
-    // A key we do not know by its place (a virtual keyboard, a national extra key): take the
-    // character and the scan code of the key that types it on the usual layouts.
-    if (ctrl || alt) return null;
-    const ch = singleCharacter(key);
-    if (ch === null) return null;
-    const scan = SCAN_OF_CHARACTER.get(ch) ?? 0;
-    return characterWord(scan, ch);
+    // A character from no key of the standard keyboard (a virtual keyboard, an input method):
+    // entered by its code, without a scan code.
+    if (code === '' && ch !== null && !ctrl && !alt) return cp866Byte(ch) ?? 0;
+    return null;
   }
 
   function navigationWord(name, ctrl, alt) {
@@ -249,11 +242,10 @@
     return null;
   }
 
-  function ctrlWord(code, scan, key) {
+  function ctrlWord(code, scan, ch) {
     if (/^Key[A-Z]$/.test(code)) {
       // The letter the layout puts on this key when it is a Latin one, else the key's US letter
       // (a Russian layout: Ctrl with the key of Й is Ctrl-Q).
-      const ch = singleCharacter(key);
       const letter = ch !== null && /^[a-z]$/i.test(ch) ? ch : code.slice(3);
       return (scan << 8) | (letter.toUpperCase().charCodeAt(0) - 0x40);
     }
@@ -266,13 +258,41 @@
   function shouldPreventDefault(e, word) {
     if (word !== null && word !== undefined) return true;
     if (functionKeyNumber(e.code || '')) return true;
-    const altGraph =
-      e.altGraph === true ||
-      (typeof e.getModifierState === 'function' && e.getModifierState('AltGraph'));
-    return !!e.altKey && !altGraph && !MODIFIER_CODES.has(e.code || '');
+    return !!e.altKey && !hasAltGraph(e) && !MODIFIER_CODES.has(e.code || '');
   }
 
-  const api = { translateKeyEvent, shouldPreventDefault, cp866Byte };
+  // The translation with its one piece of memory: Alt held with digits of the numeric pad
+  // enters a character by its code, given when Alt is let go (code 0 gives nothing), as on the PC.
+  class KeyTranslator {
+    constructor() {
+      this.altCode = null;
+    }
+
+    // The word of a keydown, or null.
+    keyDown(e) {
+      const code = e.code || '';
+      const isAlt = code === 'AltLeft' || code === 'AltRight';
+      if (e.altKey && !e.ctrlKey && !hasAltGraph(e) && NUMPAD[code] && NUMPAD[code][1] !== null) {
+        if (!e.repeat) this.altCode = ((this.altCode ?? 0) * 10 + NUMPAD[code][1]) & 0xff;
+        return null;
+      }
+      if (!isAlt) this.altCode = null;
+      return translateKeyEvent(e);
+    }
+
+    // The word of a keyup (only the end of an Alt code gives one), or null.
+    keyUp(e) {
+      const code = e.code || '';
+      if ((code === 'AltLeft' || code === 'AltRight') && this.altCode !== null) {
+        const entered = this.altCode;
+        this.altCode = null;
+        return entered === 0 ? null : entered;
+      }
+      return null;
+    }
+  }
+
+  const api = { translateKeyEvent, shouldPreventDefault, cp866Byte, KeyTranslator };
   if (typeof module === 'object' && module.exports) module.exports = api;
   root.VellumarKeys = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -26,6 +26,7 @@
     console: [],         // the console lines as written (UTF-8)
     files: [],           // files offered for download: {name, size}
     tones: [],           // [performance.now(), hz], hz 0 for silence
+    typed: [],           // the last key events: {code, key, word, prevented}
     exitStatus: null,
   };
 
@@ -55,6 +56,7 @@
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
     document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keyup', onKeyUp);
   }
 
   // Whole multiples of 640x480 device pixels only, so that every pixel stays a sharp square.
@@ -103,11 +105,29 @@
     gain.gain.setValueAtTime(toneHz > 0 ? SPEAKER_GAIN : 0, at);
   }
 
+  const TYPED_KEPT = 64;
+  const translator = new VellumarKeys.KeyTranslator();
+
+  function typeWord(e, word, prevented) {
+    state.typed.push({ code: e.code, key: e.key, word, prevented });
+    if (state.typed.length > TYPED_KEPT) state.typed.shift();
+    if (word !== null && state.exitStatus === null) state.keys.push(word);
+  }
+
   function onKeyDown(e) {
     startAudio();
-    const word = VellumarKeys.translateKeyEvent(e);
-    if (VellumarKeys.shouldPreventDefault(e, word)) e.preventDefault();
-    if (word !== null && state.exitStatus === null) state.keys.push(word);
+    const word = translator.keyDown(e);
+    const prevented = VellumarKeys.shouldPreventDefault(e, word);
+    if (prevented) e.preventDefault();
+    typeWord(e, word, prevented);
+  }
+
+  function onKeyUp(e) {
+    const word = translator.keyUp(e);
+    if (word === null) return;
+    // The end of an Alt code: keep the browser from taking the Alt for its menu.
+    e.preventDefault();
+    typeWord(e, word, true);
   }
 
   function addConsoleLine(text, colour) {

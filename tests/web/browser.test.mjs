@@ -1,0 +1,205 @@
+// The browser build in headless Chromium, compared with the headless desktop program on the same keys and seed.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { after, before, describe, it } from 'node:test';
+
+import { ProgramPage, startBrowser } from './browser_session.mjs';
+import { runDesktop, screenDifference } from './desktop_reference.mjs';
+
+const binary = process.env.VELLUMAR_BINARY;
+const siteDir = process.env.VELLUMAR_SITE_DIR;
+if (!binary || !siteDir) throw new Error('set VELLUMAR_BINARY and VELLUMAR_SITE_DIR');
+
+const SEED = 7;
+const FUNCTION_TEXT = '2sin(3x+1)';
+
+let session;
+before(async () => {
+  session = await startBrowser(siteDir);
+});
+after(async () => {
+  await session?.close();
+});
+
+function assertSameScreen(actual, expected, where) {
+  const difference = screenDifference(actual, expected);
+  assert.equal(difference, null, `${where}: ${difference}`);
+}
+
+describe('the browser shows the desktop program\'s screens', () => {
+  it('at every step of plotting, analysing and the help window', async () => {
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: `shot:about.png Enter shot:main.png F2 shot:input.png "${FUNCTION_TEXT}" shot:typed.png ` +
+        'Enter shot:plotted.png F4 shot:analysis.png Esc shot:closed.png F1 shot:help.png Esc',
+    });
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      const steps = [
+        ['about', null],
+        ['main', 'Enter'],
+        ['input', 'F2'],
+        ['typed', FUNCTION_TEXT],
+        ['plotted', 'Enter'],
+        ['analysis', 'F4'],
+        ['closed', 'Escape'],
+        ['help', 'F1'],
+        ['final', 'Escape'],
+      ];
+      for (const [name, keys] of steps) {
+        if (keys === FUNCTION_TEXT) await page.type(keys);
+        else if (keys) await page.press(keys);
+        assertSameScreen(await page.screen(), desktop.screens[name], `screen "${name}"`);
+      }
+      const state = await page.state();
+      assert.deepEqual(state.console, ['Loading Engine... Please wait...', 'Ok']);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('with another seed, another plot colour, still the desktop\'s', async () => {
+    const seed = 12345;
+    const desktop = await runDesktop(binary, { seed, keys: `Enter F2 "cos(x)" Enter` });
+    const page = await ProgramPage.open(session, seed);
+    try {
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type('cos(x)');
+      await page.press('Enter');
+      assertSameScreen(await page.screen(), desktop.screens.final, 'cos(x) plotted');
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('a saved report', () => {
+  // The desktop's scan codes for the Russian layout are the places of the keys.
+  const RUSSIAN_NAME = [['KeyJ', 'о'], ['KeyN', 'т'], ['KeyX', 'ч'], ['Backquote', 'ё'], ['KeyN', 'т']];
+
+  for (const [title, typeName, scriptName] of [
+    ['downloads under the typed name with the desktop\'s bytes', (p) => p.type('report.txt'), '"report.txt"'],
+    ['keeps a name typed on the Russian layout', async (p) => {
+      for (const [code, key] of RUSSIAN_NAME) {
+        await p.pressAs(code, key);
+        await p.idle();
+      }
+      await p.type('.txt');
+    }, '"отчёт.txt"'],
+  ]) {
+    it(title, async () => {
+      const desktop = await runDesktop(binary, {
+        seed: SEED,
+        keys: `Enter F2 "${FUNCTION_TEXT}" Enter F4 F2 ${scriptName} Enter`,
+      });
+      const reports = Object.entries(desktop.files);
+      assert.equal(reports.length, 1, 'the desktop run writes one report');
+      const [desktopName, desktopBytes] = reports[0];
+
+      const page = await ProgramPage.open(session, SEED);
+      try {
+        await page.press('Enter');
+        await page.press('F2');
+        await page.type(FUNCTION_TEXT);
+        await page.press('Enter');
+        await page.press('F4');
+        await page.press('F2');
+        await typeName(page);
+        const downloadSeen = page.page.waitForEvent('download');
+        await page.press('Enter');
+        const download = await downloadSeen;
+        assert.equal(download.suggestedFilename(), desktopName);
+        const bytes = await readFile(await download.path());
+        assert.ok(bytes.equals(desktopBytes), `report bytes differ:\n${bytes}\n---\n${desktopBytes}`);
+        assertSameScreen(await page.screen(), desktop.screens.final, 'after the save');
+        // The files that were there from the start (the font, the help text) are not offered.
+        assert.deepEqual((await page.state()).files.map((f) => f.name), [desktopName]);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('the demo', () => {
+  it('draws until a key, then leaves the main screen as the desktop does', async () => {
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: 'Enter shot:main.png F5 wait:1500 shot:demo.png wait:10 Space shot:after.png',
+    });
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      await page.press('Enter');
+      const mainScreen = await page.screen();
+      assertSameScreen(mainScreen, desktop.screens.main, 'before the demo');
+      await page.page.keyboard.press('F5');
+      // F5 is the program's: the page must not reload.
+      await page.page.waitForFunction(() => VellumarHost.state.presents > 0 && !VellumarHost.state.blocked);
+      await page.page.waitForTimeout(1500);
+      const during = await page.screen();
+      assert.ok(screenDifference(during, mainScreen) !== null, 'the demo draws');
+      // The status line is the demo's; the graphs themselves depend on the timing.
+      const statusLine = (s) => s.subarray(460 * 640);
+      assertSameScreen(statusLine(during), statusLine(desktop.screens.demo), 'the demo\'s status line');
+      assert.equal((await page.state()).blocked, false, 'the demo does not wait for keys');
+      await page.press('Space');
+      assertSameScreen(await page.screen(), desktop.screens.after, 'after the demo');
+      assert.deepEqual((await page.state()).console, ['Loading Engine... Please wait...', 'Ok']);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('keys', () => {
+  it('F10, Ctrl-Q and Alt-X end the program with the farewell line', async () => {
+    for (const key of ['F10', 'Control+KeyQ', 'Alt+KeyX']) {
+      const page = await ProgramPage.open(session, SEED);
+      try {
+        await page.press('Enter');
+        await page.page.keyboard.press(key);
+        await page.ended();
+        const state = await page.state();
+        assert.equal(state.exitStatus, 0, key);
+        assert.deepEqual(state.console, ['Until next time...'], key);
+        assert.equal(state.graphics, false, key);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  it('give the words of the BIOS keyboard service', async () => {
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      // Once the program has ended the page still translates keys, and nothing acts on them.
+      await page.press('Enter');
+      await page.page.keyboard.press('F10');
+      await page.ended();
+      const cases = [
+        ['F1', 0x3b00], ['F5', 0x3f00], ['Shift+F1', 0x5400], ['Control+F1', 0x5e00],
+        ['Alt+F10', 0x7100], ['F11', null], ['Control+KeyQ', 0x1011], ['Alt+KeyX', 0x2d00],
+        ['KeyQ', 0x1071], ['Shift+KeyX', 0x2d58], ['Enter', 0x1c0d], ['Escape', 0x011b],
+        ['Backspace', 0x0e08], ['Tab', 0x0f09], ['Shift+Tab', 0x0f00], ['Space', 0x3920],
+        ['ArrowLeft', 0x4b00], ['ArrowRight', 0x4d00], ['Home', 0x4700], ['PageDown', 0x5100],
+        ['Delete', 0x5300], ['Digit9', 0x0a39], ['Shift+Digit9', 0x0a28], ['Shift', null],
+        ['Control', null],
+      ];
+      for (const [key, word] of cases) {
+        await page.page.keyboard.press(key);
+        const typed = (await page.state()).typed.at(-1);
+        assert.equal(typed.word, word, `${key} gives ${typed.word?.toString(16)}`);
+        if (word !== null) assert.ok(typed.prevented, `${key}: the browser's own action is stopped`);
+      }
+      await page.pressAs('KeyA', 'ф');
+      assert.equal((await page.state()).typed.at(-1).word, 0x1ee4, 'ф on the Russian layout');
+      // A function key that types nothing is still kept from the browser.
+      await page.page.keyboard.press('F11');
+      assert.ok((await page.state()).typed.at(-1).prevented, 'F11 is not the browser\'s');
+    } finally {
+      await page.close();
+    }
+  });
+});
