@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/real_math.h"
 #include "platform/run_time_failure.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
@@ -125,20 +126,20 @@ void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind ki
     StoredReal y;
     switch (kind) {
       case FunctionKind::kSin:
-        y = StoredReal::Round(a.value() * std::sin(t.value()));
+        y = StoredReal::Round(a.value() * Sin(t.value()));
         break;
       case FunctionKind::kCos:
-        y = StoredReal::Round(a.value() * std::cos(t.value()));
+        y = StoredReal::Round(a.value() * Cos(t.value()));
         break;
       case FunctionKind::kTg:
-        if (std::fabs(std::cos(t.value())) < kPoleThreshold) {
+        if (std::fabs(Cos(t.value())) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
         y = StoredReal::Round(a.value() * Tan(t).value());
         break;
       case FunctionKind::kCtg:
-        if (std::fabs(std::sin(t.value())) < kPoleThreshold) {
+        if (std::fabs(Sin(t.value())) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
@@ -169,15 +170,15 @@ void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind ki
 
 // The plotter never divides by less than the pole threshold; a zero would be division by zero.
 StoredReal Tan(StoredReal t) {
-  const long double denominator = std::cos(t.value());
+  const long double denominator = Cos(t.value());
   if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(std::sin(t.value()) / denominator);
+  return StoredReal::Round(Sin(t.value()) / denominator);
 }
 
 StoredReal Cotan(StoredReal t) {
-  const long double denominator = std::sin(t.value());
+  const long double denominator = Sin(t.value());
   if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(std::cos(t.value()) / denominator);
+  return StoredReal::Round(Cos(t.value()) / denominator);
 }
 
 void ClearPlot(Platform& platform, const ProgramState& state) {
