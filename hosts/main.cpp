@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
     }
   }
 #ifdef VELLUMAR_WITH_SDL
-  using namespace vellumar;  // finds SdlMain whether or not it sits in the namespace
-  return SdlMain(argc, argv);
+  return vellumar::SdlMain(argc, argv);
 #else
   std::cerr << "vellumar: this build has no window; run it with --headless (see vellumar --help)\n";
   return 1;
