@@ -1,17 +1,172 @@
-// The desktop program's entry: options, the window, the speaker and the run.
-#include <iostream>
+// The desktop program's entry: its options, the window, the speaker and the run.
+#include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/program.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/sdl/key_recorder.h"
 #include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_window.h"
+#include "hosts/sdl/speaker.h"
+#include "hosts/sdl/window_host.h"
+#include "platform/run_time_failure.h"
 
 namespace vellumar {
 
-std::variant<SdlOptions, std::string> ParseSdlOptions(int, char**) {
-  return SdlOptions{};
+namespace {
+
+constexpr int kNoWindowStatus = 1;
+constexpr int kBadCommandLineStatus = 2;
+// Names a file that gets the frame, sleep and key timings of the session (for the benchmarks).
+constexpr const char* kTimingLogVariable = "VELLUMAR_TIMING_LOG";
+
+std::optional<std::uint32_t> ParseSeed(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
 }
 
-int SdlMain(int, char**) {
-  std::cerr << "vellumar: the window is not ready yet\n";
-  return 1;
+constexpr const char* kNoDisplayAdvice =
+    "; without a display, run it with --headless (see vellumar --help)\n";
+
+// SDL falls back to drivers that show nothing when no display is reachable; a window there
+// would run unseen, so only a driver asked for by name counts then.
+bool IsRealDisplay() {
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return true;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return wanted != nullptr && driver == wanted;
+}
+
+std::uint32_t SeedFromClock() {
+  const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) ^
+                                    (static_cast<std::uint64_t>(ticks) >> 32));
+}
+
+// Closes SDL on every way out of SdlMain.
+struct SdlSession {
+  bool started = false;
+  ~SdlSession() {
+    if (started) SDL_Quit();
+  }
+};
+
+}  // namespace
+
+std::variant<SdlOptions, std::string> ParseSdlOptions(int argc, char** argv) {
+  SdlOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string_view> inline_value;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      inline_value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    const bool takes_value = arg == "--seed" || arg == "--record";
+    if (!takes_value) {
+      return "unknown option \"" + std::string(argv[i]) + "\" (see vellumar --help)";
+    }
+    std::string_view value;
+    if (inline_value) {
+      value = *inline_value;
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      return "missing value for " + std::string(arg) + " (see vellumar --help)";
+    }
+    if (arg == "--seed") {
+      options.seed = ParseSeed(value);
+      if (!options.seed) {
+        return "bad number for --seed: \"" + std::string(value) + "\" (see vellumar --help)";
+      }
+    } else {
+      if (value.empty()) return std::string("missing value for --record (see vellumar --help)");
+      options.record_path = std::string(value);
+    }
+  }
+  return options;
+}
+
+int SdlMain(int argc, char** argv) {
+  auto parsed = ParseSdlOptions(argc, argv);
+  if (const auto* message = std::get_if<std::string>(&parsed)) {
+    std::cerr << "vellumar: " << *message << '\n';
+    return kBadCommandLineStatus;
+  }
+  const SdlOptions& options = std::get<SdlOptions>(parsed);
+
+  // The seed is chosen here, not by the program, so that a recording can name it.
+  PlatformOptions platform;
+  platform.seed = options.seed ? *options.seed : SeedFromClock();
+  platform.data_dirs = DefaultDataDirs();
+
+  std::ofstream record_file;
+  std::unique_ptr<KeyRecorder> recorder;
+  if (options.record_path) {
+    record_file.open(*options.record_path, std::ios::binary | std::ios::trunc);
+    if (!record_file) {
+      std::cerr << "vellumar: cannot write the key record \"" << *options.record_path << "\"\n";
+      return kBadCommandLineStatus;
+    }
+    recorder = std::make_unique<KeyRecorder>(record_file, *platform.seed);
+  }
+
+  SdlSession sdl;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "vellumar: cannot open a window (" << SDL_GetError() << ")" << kNoDisplayAdvice;
+    return kNoWindowStatus;
+  }
+  sdl.started = true;
+  if (!IsRealDisplay()) {
+    std::cerr << "vellumar: no display to open a window on" << kNoDisplayAdvice;
+    return kNoWindowStatus;
+  }
+
+  std::FILE* timing_log = nullptr;
+  if (const char* path = std::getenv(kTimingLogVariable); path != nullptr && *path != '\0') {
+    timing_log = std::fopen(path, "w");
+    if (timing_log == nullptr)
+      std::cerr << "vellumar: cannot write the timing log " << path << '\n';
+  }
+  struct LogCloser {
+    std::FILE* file;
+    ~LogCloser() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } log_closer{timing_log};
+
+  try {
+    SdlWindow window;
+    Speaker speaker;
+    WindowHost host(window, speaker, recorder.get(), timing_log);
+    const RunResult result = RunVellumar(host, platform);
+    if (result.unhandled_failure) {
+      std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
+    }
+    if (recorder && !record_file.flush()) {
+      std::cerr << "vellumar: the key record \"" << *options.record_path << "\" is incomplete\n";
+    }
+    return result.exit_status;
+  } catch (const WindowError& error) {
+    std::cerr << "vellumar: " << error.what() << '\n';
+    return kNoWindowStatus;
+  }
 }
 
 }  // namespace vellumar

@@ -1,0 +1,127 @@
+// The square-wave speaker: its tone timeline and the SDL audio device that plays it.
+#include "hosts/sdl/speaker.h"
+
+#include <cstdlib>
+
+namespace vellumar {
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+// 5 ms a request: a tone starts within about 10 ms (the render lag plus one buffer).
+constexpr int kBufferFrames = 240;
+
+}  // namespace
+
+void ToneTimeline::Schedule(std::int64_t at, std::uint32_t hz) {
+  if (count_ == kCapacity) {
+    Apply(changes_[head_].hz);
+    head_ = (head_ + 1) % kCapacity;
+    --count_;
+  }
+  changes_[(head_ + count_) % kCapacity] = Change{at, hz};
+  ++count_;
+}
+
+void ToneTimeline::Apply(std::uint32_t hz) {
+  const bool was_silent = step_ == 0;
+  // Frequencies up to the rate: hz * 2^32 / rate stays within 32 bits below the rate.
+  const std::uint64_t step =
+      hz == 0 || static_cast<int>(hz) >= sample_rate_
+          ? 0
+          : (static_cast<std::uint64_t>(hz) << 32) / static_cast<std::uint64_t>(sample_rate_);
+  step_ = static_cast<std::uint32_t>(step);
+  // A tone out of silence starts at the top of its wave; a change of pitch keeps the phase.
+  if (was_silent) phase_ = 0;
+}
+
+void ToneTimeline::Render(std::int64_t start, std::span<std::int16_t> out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::int64_t at = start + static_cast<std::int64_t>(i);
+    while (count_ > 0 && changes_[head_].at <= at) {
+      Apply(changes_[head_].hz);
+      head_ = (head_ + 1) % kCapacity;
+      --count_;
+    }
+    if (step_ == 0) {
+      out[i] = 0;
+    } else {
+      out[i] = (phase_ & 0x80000000u) == 0 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
+      phase_ += step_;
+    }
+  }
+}
+
+Speaker::Speaker() {
+  counter_origin_ = SDL_GetPerformanceCounter();
+  counter_frequency_ = SDL_GetPerformanceFrequency();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = kSampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = kBufferFrames;
+  wanted.callback = &Speaker::FillCallback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  sample_rate_ = obtained.freq;
+  frames_ = obtained.samples;
+  timeline_ = ToneTimeline(sample_rate_);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+Speaker::~Speaker() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void Speaker::ToneOn(std::uint32_t hz) {
+  Schedule(hz);
+}
+
+void Speaker::ToneOff() {
+  Schedule(0);
+}
+
+void Speaker::Schedule(std::uint32_t hz) {
+  if (device_ == 0) return;
+  SDL_LockAudioDevice(device_);
+  timeline_.Schedule(NowSamples(), hz);
+  SDL_UnlockAudioDevice(device_);
+}
+
+std::int64_t Speaker::NowSamples() const {
+  const Uint64 elapsed = SDL_GetPerformanceCounter() - counter_origin_;
+  const Uint64 rate = static_cast<Uint64>(sample_rate_);
+  return static_cast<std::int64_t>(elapsed / counter_frequency_ * rate +
+                                   elapsed % counter_frequency_ * rate / counter_frequency_);
+}
+
+void SDLCALL Speaker::FillCallback(void* self, Uint8* stream, int length) {
+  static_cast<Speaker*>(self)->Fill(
+      std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(stream),
+                              static_cast<std::size_t>(length) / sizeof(std::int16_t)));
+}
+
+void Speaker::Fill(std::span<std::int16_t> out) {
+  // Render one buffer behind the clock, so that the changes of that stretch are already known.
+  // A device whose clock runs apart from ours is brought back into step while the speaker is
+  // silent, where the jump cannot be heard, or at once when it has gone far.
+  const std::int64_t ideal = NowSamples() - frames_;
+  const std::int64_t drift = std::llabs(render_at_ - ideal);
+  const bool far = drift > sample_rate_ / 2;
+  const bool quietly_apart = drift > 2 * frames_ && timeline_.idle();
+  if (!rendering_ || far || quietly_apart) render_at_ = ideal;
+  rendering_ = true;
+  timeline_.Render(render_at_, out);
+  render_at_ += static_cast<std::int64_t>(out.size());
+}
+
+}  // namespace vellumar

@@ -1,0 +1,216 @@
+// The window host: event handling, real-time sleeps, frame pacing, console and screenshots.
+#include "hosts/sdl/window_host.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/cp866.h"
+#include "platform/key_queue.h"
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::uint64_t kMicrosecondsPerMs = 1000;
+constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
+constexpr int kMaxScreenshots = 1000;
+
+}  // namespace
+
+WindowHost::WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder,
+                       std::FILE* timing_log)
+    : window_(window),
+      speaker_(speaker),
+      recorder_(recorder),
+      timing_log_(timing_log),
+      counter_origin_(SDL_GetPerformanceCounter()),
+      counter_frequency_(SDL_GetPerformanceFrequency()),
+      frame_us_(kMicrosecondsPerSecond / static_cast<std::uint64_t>(window.refresh_hz())) {}
+
+void WindowHost::Attach(const Screen& screen, KeyQueue& keys) {
+  screen_ = &screen;
+  keys_ = &keys;
+  SDL_StartTextInput();
+}
+
+std::uint64_t WindowHost::NowUs() const {
+  const Uint64 elapsed = SDL_GetPerformanceCounter() - counter_origin_;
+  return elapsed / counter_frequency_ * kMicrosecondsPerSecond +
+         elapsed % counter_frequency_ * kMicrosecondsPerSecond / counter_frequency_;
+}
+
+std::uint64_t WindowHost::NowMs() {
+  return NowUs() / kMicrosecondsPerMs;
+}
+
+void WindowHost::WaitForKey() {
+  NoteConsumption();
+  const std::uint64_t entry_us = NowUs();
+  DrainEvents();
+  while (keys_->empty()) {
+    Present(true);
+    if (timing_log_ != nullptr) std::fprintf(timing_log_, "block %" PRIu64 "\n", NowUs());
+    // Blocks until the system has something for us: no time is spent while nobody types.
+    SDL_Event event;
+    if (SDL_WaitEvent(&event) != 0) HandleEvent(event);
+    DrainEvents();
+  }
+  if (timing_log_ != nullptr) {
+    std::fprintf(timing_log_, "wait %" PRIu64 " %" PRIu64 "\n", entry_us, NowUs());
+  }
+}
+
+void WindowHost::SleepUntil(std::uint64_t deadline_ms) {
+  NoteConsumption();
+  const std::uint64_t entry_us = NowUs();
+  const std::uint64_t deadline_us = deadline_ms * kMicrosecondsPerMs;
+  for (;;) {
+    DrainEvents();
+    const std::uint64_t frame_due_us = Present(false);
+    const std::uint64_t now_us = NowUs();
+    if (now_us >= deadline_us) break;
+    std::uint64_t until_us = deadline_us;
+    if (frame_due_us != 0 && frame_due_us < until_us) until_us = frame_due_us;
+    const std::uint64_t wait_us = until_us > now_us ? until_us - now_us : 0;
+    if (wait_us >= kMicrosecondsPerMs) {
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_us / kMicrosecondsPerMs)) != 0) {
+        HandleEvent(event);
+      }
+    } else if (wait_us > 0) {
+      // The last fraction of a millisecond: too short for an event wait, still not a spin.
+      std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
+    }
+  }
+  if (timing_log_ != nullptr) {
+    std::fprintf(timing_log_, "sleep %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", entry_us, NowUs(),
+                 deadline_us > entry_us ? (deadline_us - entry_us) : 0);
+  }
+}
+
+void WindowHost::Poll() {
+  NoteConsumption();
+  DrainEvents();
+  Present(false);
+}
+
+void WindowHost::ToneOn(std::uint32_t hz) {
+  speaker_.ToneOn(hz);
+}
+
+void WindowHost::ToneOff() {
+  speaker_.ToneOff();
+}
+
+void WindowHost::ConsoleLine(std::string_view cp866_line) {
+  std::cout << Cp866ToUtf8(cp866_line) << '\n' << std::flush;
+}
+
+// The terminal the program was started from is the user's own: it is neither cleared nor
+// coloured, so that standard output carries the console's lines alone.
+void WindowHost::ConsoleClear() {}
+
+void WindowHost::ConsoleColour(std::uint8_t) {}
+
+// The window keeps showing the last picture; the program ends right after graphics mode does.
+void WindowHost::GraphicsMode(bool) {}
+
+void WindowHost::DrainEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+  translator_.Flush(words_);
+  QueueWords();
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
+  translator_.Feed(event, words_);
+  QueueWords();
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window ends the program as its quit keys do.
+      if (recorder_ != nullptr) recorder_->Finish("the window was closed");
+      throw HostStop{HostStop::Kind::kQuitProgram};
+    case SDL_WINDOWEVENT:
+      redraw_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      redraw_ = true;
+      break;
+    case SDL_KEYDOWN:
+      // F11 and F12 belong to the window; the program never sees them.
+      if (event.key.repeat != 0) break;
+      if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
+        window_.ToggleFullscreen();
+        redraw_ = true;
+      } else if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
+        SaveScreenshot();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowHost::QueueWords() {
+  for (const KeyCode word : words_) {
+    const std::uint64_t now_ms = NowMs();
+    // A full queue drops the key, as the BIOS does; a dropped key is not part of the session.
+    if (keys_->Push(word) && recorder_ != nullptr) recorder_->KeyArrived(word, now_ms);
+    if (timing_log_ != nullptr) {
+      std::fprintf(timing_log_, "key %" PRIu64 " 0x%04X\n", NowUs(), word.word);
+    }
+  }
+  words_.clear();
+}
+
+void WindowHost::NoteConsumption() {
+  const std::uint64_t popped = keys_->popped();
+  if (popped == seen_popped_) return;
+  const std::uint64_t now_ms = NowMs();
+  for (; seen_popped_ < popped; ++seen_popped_) {
+    if (recorder_ != nullptr) recorder_->KeyConsumed(now_ms);
+  }
+}
+
+std::uint64_t WindowHost::Present(bool now) {
+  const bool changed = !shown_once_ || screen_->generation() != shown_generation_;
+  if (!changed && !redraw_) return 0;
+  const std::uint64_t now_us = NowUs();
+  const std::uint64_t due_us = last_present_us_ + frame_us_;
+  if (!now && shown_once_ && now_us < due_us) return due_us;
+  window_.Show(*screen_);
+  shown_generation_ = screen_->generation();
+  shown_once_ = true;
+  redraw_ = false;
+  last_present_us_ = now_us;
+  if (timing_log_ != nullptr) {
+    std::fprintf(timing_log_, "present %" PRIu64 " %" PRIu64 "\n", now_us, NowUs() - now_us);
+  }
+  return 0;
+}
+
+void WindowHost::SaveScreenshot() {
+  for (int n = 0; n < kMaxScreenshots; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vellumar-%03d.png", n);
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) || ec) continue;
+    if (timing_log_ != nullptr) std::fprintf(timing_log_, "shot %" PRIu64 " %s\n", NowUs(), name);
+    if (WriteScreenPng(*screen_, name)) {
+      std::cerr << "vellumar: screenshot saved as " << name << '\n';
+    } else {
+      std::cerr << "vellumar: cannot write the screenshot " << name << '\n';
+    }
+    return;
+  }
+  std::cerr << "vellumar: no free screenshot name left (vellumar-000.png .. vellumar-999.png)\n";
+}
+
+}  // namespace vellumar

@@ -1,0 +1,68 @@
+// The window host: real keys, the real clock, the speaker and the screen in a desktop window.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "hosts/sdl/key_recorder.h"
+#include "hosts/sdl/key_translation.h"
+#include "hosts/sdl/sdl_window.h"
+#include "hosts/sdl/speaker.h"
+#include "platform/host.h"
+
+namespace vellumar {
+
+class WindowHost : public Host {
+ public:
+  // `recorder` and `timing_log` may be null. A `timing_log` gets one line per presented frame,
+  // sleep, key wait, key and screenshot, with microseconds on the program's clock: "present T
+  // COST", "sleep ENTRY EXIT REQUESTED", "block T" (waiting for a key with the queue empty and
+  // the screen shown), "wait ENTRY EXIT", "key T WORD", "shot T FILE".
+  WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder, std::FILE* timing_log);
+
+  void Attach(const Screen& screen, KeyQueue& keys) override;
+  std::uint64_t NowMs() override;
+  void WaitForKey() override;
+  void SleepUntil(std::uint64_t deadline_ms) override;
+  void Poll() override;
+  void ToneOn(std::uint32_t hz) override;
+  void ToneOff() override;
+  void ConsoleLine(std::string_view cp866_line) override;
+  void ConsoleClear() override;
+  void ConsoleColour(std::uint8_t colour) override;
+  void GraphicsMode(bool on) override;
+
+ private:
+  [[nodiscard]] std::uint64_t NowUs() const;
+  // Takes every event that is waiting, then settles a key-down that typed no text.
+  void DrainEvents();
+  void HandleEvent(const SDL_Event& event);
+  void QueueWords();
+  void NoteConsumption();
+  // Shows the screen if it changed: at once when `now`, else not sooner than one display
+  // frame after the last time. Returns when a frame is still owed, in microseconds, or 0.
+  std::uint64_t Present(bool now);
+  void SaveScreenshot();
+
+  SdlWindow& window_;
+  Speaker& speaker_;
+  KeyRecorder* recorder_;
+  std::FILE* timing_log_;
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  KeyTranslator translator_;
+  std::vector<KeyCode> words_;
+  Uint64 counter_origin_;
+  Uint64 counter_frequency_;
+  std::uint64_t frame_us_;
+  std::uint64_t shown_generation_ = 0;
+  bool shown_once_ = false;
+  bool redraw_ = false;  // the window needs its picture again (exposed, resized)
+  std::uint64_t last_present_us_ = 0;
+  std::uint64_t seen_popped_ = 0;
+};
+
+}  // namespace vellumar
