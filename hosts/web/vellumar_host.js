@@ -24,6 +24,7 @@
     firstFrameMs: null,  // performance.now() of the first frame that showed the program's screen
     graphics: false,
     console: [],         // the console lines as written (UTF-8)
+    consoleTimes: {},    // performance.now() when each line was first written
     files: [],           // files offered for download: {name, size}
     tones: [],           // [performance.now(), hz], hz 0 for silence
     typed: [],           // the last key events: {code, key, word, prevented}
@@ -132,6 +133,7 @@
 
   function addConsoleLine(text, colour) {
     state.console.push(text);
+    if (!(text in state.consoleTimes)) state.consoleTimes[text] = performance.now();
     if (!consoleBox) return;
     const line = document.createElement('div');
     line.textContent = text.length ? text : '\u00a0';

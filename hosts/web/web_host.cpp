@@ -57,6 +57,7 @@ double WebHost::RealMs() const {
 }
 
 std::uint64_t WebHost::NowMs() {
+  KeepScreen();
   const double program_ms = std::max(0.0, pacer_.ProgramMs(RealMs()));
   last_now_ms_ = std::max(last_now_ms_, static_cast<std::uint64_t>(program_ms));
   return last_now_ms_;
@@ -69,14 +70,20 @@ void WebHost::DrainTypedKeys() {
   }
 }
 
+void WebHost::KeepScreen() {
+  if (screen_ != nullptr && screen_->generation() != kept_screen_.generation()) {
+    kept_screen_ = *screen_;
+  }
+}
+
 bool WebHost::ScreenChanged() const {
-  return screen_ != nullptr && presented_generation_ != screen_->generation();
+  return presented_generation_ != kept_screen_.generation();
 }
 
 void WebHost::Present() {
   if (!ScreenChanged()) return;
-  JsPresent(screen_->pixels().data(), static_cast<int>(screen_->pixels().size()));
-  presented_generation_ = screen_->generation();
+  JsPresent(kept_screen_.pixels().data(), static_cast<int>(kept_screen_.pixels().size()));
+  presented_generation_ = kept_screen_.generation();
   last_present_ms_ = RealMs();
 }
 
@@ -93,6 +100,7 @@ void WebHost::YieldIfDue() {
 }
 
 void WebHost::WaitForKey() {
+  KeepScreen();
   OfferWrittenFiles();
   Present();
   DrainTypedKeys();
@@ -109,6 +117,7 @@ void WebHost::WaitForKey() {
 }
 
 void WebHost::SleepUntil(std::uint64_t deadline_ms) {
+  KeepScreen();
   const auto deadline = static_cast<double>(deadline_ms);
   for (;;) {
     DrainTypedKeys();
@@ -127,31 +136,38 @@ void WebHost::SleepUntil(std::uint64_t deadline_ms) {
 }
 
 void WebHost::Poll() {
+  KeepScreen();
   DrainTypedKeys();
   YieldIfDue();
 }
 
 void WebHost::ToneOn(std::uint32_t hz) {
+  KeepScreen();
   JsTone(static_cast<int>(std::min<std::uint32_t>(hz, 1u << 30)));
 }
 
 void WebHost::ToneOff() {
+  KeepScreen();
   JsTone(0);
 }
 
 void WebHost::ConsoleLine(std::string_view cp866_line) {
+  KeepScreen();
   JsConsoleLine(Cp866ToUtf8(cp866_line).c_str());
 }
 
 void WebHost::ConsoleClear() {
+  KeepScreen();
   JsConsoleClear();
 }
 
 void WebHost::ConsoleColour(std::uint8_t colour) {
+  KeepScreen();
   JsConsoleColour(colour);
 }
 
 void WebHost::GraphicsMode(bool on) {
+  KeepScreen();
   // The canvas keeps the last picture of graphics mode.
   if (!on) Present();
   JsGraphicsMode(on ? 1 : 0);
@@ -162,6 +178,9 @@ void WebHost::ReportFailure(std::string_view line) {
 }
 
 void WebHost::Finish(int exit_status) {
+  // The program's screen and queue are gone by now: only the kept picture is shown.
+  screen_ = nullptr;
+  keys_ = nullptr;
   OfferWrittenFiles();
   Present();
   JsEnded(exit_status);

@@ -9,6 +9,7 @@
 #include "hosts/web/delay_pacer.h"
 #include "hosts/web/file_watch.h"
 #include "platform/host.h"
+#include "platform/screen.h"
 
 namespace vellumar {
 
@@ -41,6 +42,10 @@ class WebHost final : public Host {
 
  private:
   [[nodiscard]] double RealMs() const;
+  // Every call from the program starts here: the host keeps its own copy of the screen as it
+  // stands, because the program's screen is gone once the program has ended, and its last
+  // picture is still to be shown then.
+  void KeepScreen();
   void DrainTypedKeys();
   [[nodiscard]] bool ScreenChanged() const;
   void Present();
@@ -53,6 +58,7 @@ class WebHost final : public Host {
 
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
+  Screen kept_screen_;
   double start_ms_ = 0;
   double last_present_ms_ = 0;
   double last_yield_ms_ = 0;

@@ -52,7 +52,7 @@ describe('the browser shows the desktop program\'s screens', () => {
         assertSameScreen(await page.screen(), desktop.screens[name], `screen "${name}"`);
       }
       const state = await page.state();
-      assert.deepEqual(state.console, ['Loading Engine... Please wait...', 'Ok']);
+      assert.deepEqual(state.console, desktop.console);
       assert.deepEqual(page.errors, []);
     } finally {
       await page.close();
@@ -147,6 +147,40 @@ describe('the demo', () => {
       await page.press('Space');
       assertSameScreen(await page.screen(), desktop.screens.after, 'after the demo');
       assert.deepEqual((await page.state()).console, ['Loading Engine... Please wait...', 'Ok']);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('a run-time failure', () => {
+  it('plays the tune and restarts the first time, and ends the program the second', async () => {
+    const tooLarge = '1' + '0'.repeat(39) + 'sin(x)';
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: `Enter F2 "${tooLarge}" Enter shot:failure.png Enter shot:restart.png Enter F2 "${tooLarge}" Enter`,
+    });
+    assert.equal(desktop.status, 205);
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type(tooLarge);
+      await page.press('Enter');
+      assertSameScreen(await page.screen(), desktop.screens.failure, 'the failure message');
+      await page.press('Enter');
+      assertSameScreen(await page.screen(), desktop.screens.restart, 'the restart');
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type(tooLarge);
+      await page.page.keyboard.press('Enter');
+      await page.ended();
+      const state = await page.state();
+      assert.equal(state.exitStatus, 205);
+      assert.deepEqual(state.console, [...desktop.console, ...desktop.errors]);
+      assert.deepEqual(state.tones.map(([, hz]) => hz).filter((hz) => hz !== 0), desktop.tones);
+      assert.equal(state.tones.at(-1)[1], 0, 'the speaker is silent at the end');
+      assert.deepEqual(page.errors, []);
     } finally {
       await page.close();
     }

@@ -92,33 +92,45 @@ export function decodeIndexedPng(bytes) {
 
 const run = promisify(execFile);
 
+const SOUND_LOG = 'sound.log';
+
 // Runs `vellumar --headless` on a key script in a fresh directory. Returns the exit status, the
-// console, the screens of its shot:NAME.png items and at the end (as `final`), and the other files
-// the run left in its directory (the reports), by name.
+// console, its error stream, the tones (frequencies in order), the screens of its shot:NAME.png
+// items and at the end (as `final`), and the other files the run left in its directory (the
+// reports), by name.
 export async function runDesktop(binary, { seed, keys }) {
   const dir = await mkdtemp(join(tmpdir(), 'vellumar-desktop-'));
   try {
     let status = 0;
     let stdout = '';
+    let stderr = '';
     try {
-      ({ stdout } = await run(
+      ({ stdout, stderr } = await run(
         binary,
-        ['--headless', '--seed', String(seed), '--keys', keys, '--screenshot', 'final.png'],
+        ['--headless', '--seed', String(seed), '--keys', keys, '--screenshot', 'final.png',
+          '--sound-log', SOUND_LOG],
         { cwd: dir, encoding: 'utf8', timeout: 60000 },
       ));
     } catch (e) {
       if (typeof e.code !== 'number') throw e;
-      status = e.code;
-      stdout = e.stdout;
+      ({ code: status, stdout, stderr } = e);
     }
     const screens = {};
     const files = {};
+    let tones = [];
     for (const name of await readdir(dir)) {
       const bytes = await readFile(join(dir, name));
-      if (name.endsWith('.png')) screens[name.slice(0, -4)] = decodeIndexedPng(bytes).pixels;
-      else files[name] = bytes;
+      if (name === SOUND_LOG) {
+        tones = bytes.toString('utf8').split('\n').filter((l) => l.length)
+          .map((l) => Number(l.split(' ')[1]));
+      } else if (name.endsWith('.png')) {
+        screens[name.slice(0, -4)] = decodeIndexedPng(bytes).pixels;
+      } else {
+        files[name] = bytes;
+      }
     }
-    return { status, console: stdout.split('\n').filter((l) => l.length), screens, files };
+    const lines = (text) => text.split('\n').filter((l) => l.length);
+    return { status, console: lines(stdout), errors: lines(stderr), tones, screens, files };
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
