@@ -25,11 +25,10 @@ void ToneTimeline::Schedule(std::int64_t at, std::uint32_t hz) {
 
 void ToneTimeline::Apply(std::uint32_t hz) {
   const bool was_silent = step_ == 0;
-  // Frequencies up to the rate: hz * 2^32 / rate stays within 32 bits below the rate.
-  const std::uint64_t step =
-      hz == 0 || static_cast<int>(hz) >= sample_rate_
-          ? 0
-          : (static_cast<std::uint64_t>(hz) << 32) / static_cast<std::uint64_t>(sample_rate_);
+  // Above half the rate a tone cannot be carried (and is far beyond hearing): silence.
+  const auto rate = static_cast<std::uint64_t>(sample_rate_);
+  const bool carried = hz != 0 && 2 * static_cast<std::uint64_t>(hz) <= rate;
+  const std::uint64_t step = carried ? (static_cast<std::uint64_t>(hz) << 32) / rate : 0;
   step_ = static_cast<std::uint32_t>(step);
   // A tone out of silence starts at the top of its wave; a change of pitch keeps the phase.
   if (was_silent) phase_ = 0;
@@ -64,8 +63,9 @@ Speaker::Speaker() {
   wanted.callback = &Speaker::FillCallback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  // The buffer size stays ours: SDL then keeps each request at exactly kBufferFrames, also on
+  // drivers that would pick another size (some of which then hand over too short a buffer).
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;

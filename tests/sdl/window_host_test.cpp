@@ -1,0 +1,277 @@
+// The window host over SDL's dummy video driver: keys, time, frames, quitting and screenshots.
+#include "hosts/sdl/window_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
+#include "hosts/sdl/sdl_host.h"
+#include "platform/key_queue.h"
+
+namespace vellumar {
+namespace {
+
+TEST(ScreenPlacement, LargestWholeFactorCentredElseShrunk) {
+  const struct {
+    int w, h;
+    SDL_Rect placed;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+      {1920, 1080, {320, 60, 1280, 960}}, {2560, 1440, {320, 0, 1920, 1440}},
+      {1279, 959, {319, 239, 640, 480}},  {1000, 2000, {180, 760, 640, 480}},
+      {320, 240, {0, 0, 320, 240}},       {640, 240, {160, 0, 320, 240}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const SDL_Rect r = ScreenPlacement(c.w, c.h);
+    EXPECT_EQ(r.x, c.placed.x);
+    EXPECT_EQ(r.y, c.placed.y);
+    EXPECT_EQ(r.w, c.placed.w);
+    EXPECT_EQ(r.h, c.placed.h);
+  }
+}
+
+TEST(InitialScale, TwiceWhereTheDisplayAllowsElseOnce) {
+  EXPECT_EQ(InitialScale(1280, 1024), 2);
+  EXPECT_EQ(InitialScale(3840, 2160), 2);
+  EXPECT_EQ(InitialScale(1280, 900), 1);
+  EXPECT_EQ(InitialScale(1024, 768), 1);
+  EXPECT_EQ(InitialScale(600, 400), 1);
+}
+
+std::variant<SdlOptions, std::string> Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "vellumar");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return ParseSdlOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(SdlOptions, SeedAndRecordOrAMessage) {
+  const auto none = Parse({});
+  ASSERT_TRUE(std::holds_alternative<SdlOptions>(none));
+  EXPECT_FALSE(std::get<SdlOptions>(none).seed);
+  EXPECT_FALSE(std::get<SdlOptions>(none).record_path);
+
+  const auto both = Parse({"--seed", "4294967295", "--record=keys.txt"});
+  ASSERT_TRUE(std::holds_alternative<SdlOptions>(both));
+  EXPECT_EQ(std::get<SdlOptions>(both).seed, 4294967295u);
+  EXPECT_EQ(std::get<SdlOptions>(both).record_path, "keys.txt");
+  EXPECT_EQ(std::get<SdlOptions>(Parse({"--seed=7"})).seed, 7u);
+
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--seed"},
+                                                               {"--seed", "-1"},
+                                                               {"--seed", "4294967296"},
+                                                               {"--seed", "12x"},
+                                                               {"--seed="},
+                                                               {"--record"},
+                                                               {"--record="},
+                                                               {"--bogus"},
+                                                               {"keys.txt"}}) {
+    const auto parsed = Parse(bad);
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad[0];
+    EXPECT_NE(std::get<std::string>(parsed).find("vellumar --help"), std::string::npos);
+  }
+}
+
+// One window host on the dummy video driver, with a timing log to see what it presented.
+class WindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vellumar-window-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    old_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    log_ = std::tmpfile();
+    window_ = std::make_unique<SdlWindow>();
+    speaker_ = std::make_unique<Speaker>();
+    recorder_ = std::make_unique<KeyRecorder>(record_, 9);
+    host_ = std::make_unique<WindowHost>(*window_, *speaker_, recorder_.get(), log_);
+    host_->Attach(screen_, keys_);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  void TearDown() override {
+    host_.reset();
+    speaker_.reset();
+    window_.reset();
+    std::fclose(log_);
+    SDL_Quit();
+    std::filesystem::current_path(old_dir_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void PushKey(SDL_Scancode scancode, Uint16 mod, SDL_Keycode sym, const char* text) {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym = SDL_Keysym{scancode, sym, mod, 0};
+    Push(down);
+    if (text != nullptr) {
+      SDL_Event typed{};
+      typed.type = SDL_TEXTINPUT;
+      std::snprintf(typed.text.text, sizeof typed.text.text, "%s", text);
+      Push(typed);
+    }
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    Push(up);
+  }
+  std::vector<std::uint16_t> QueuedWords() {
+    std::vector<std::uint16_t> words;
+    while (!keys_.empty()) words.push_back(keys_.Pop().word);
+    return words;
+  }
+  int LogLines(const std::string& kind) {
+    std::fflush(log_);
+    std::rewind(log_);
+    int n = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, log_) != nullptr) {
+      n += std::string(line).starts_with(kind + " ");
+    }
+    std::fseek(log_, 0, SEEK_END);
+    return n;
+  }
+
+  std::filesystem::path dir_;
+  std::filesystem::path old_dir_;
+  std::FILE* log_ = nullptr;
+  std::ostringstream record_;
+  Screen screen_;
+  KeyQueue keys_;
+  std::unique_ptr<SdlWindow> window_;
+  std::unique_ptr<Speaker> speaker_;
+  std::unique_ptr<KeyRecorder> recorder_;
+  std::unique_ptr<WindowHost> host_;
+};
+
+TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12NeverDo) {
+  PushKey(SDL_SCANCODE_F2, KMOD_NONE, SDLK_F2, nullptr);
+  PushKey(SDL_SCANCODE_S, KMOD_NONE, SDLK_s, "s");
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  PushKey(SDL_SCANCODE_F11, KMOD_NONE, SDLK_F11, nullptr);
+  PushKey(SDL_SCANCODE_F11, KMOD_NONE, SDLK_F11, nullptr);
+  PushKey(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, nullptr);
+  PushKey(SDL_SCANCODE_Q, KMOD_LCTRL, SDLK_q, nullptr);
+  host_->Poll();
+  EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3C00, 0x1F73, 0x1011}));
+}
+
+TEST_F(WindowHostTest, F12SavesTheScreenUnderTheNextFreeName) {
+  screen_.Plot(10, 20, 14);
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  screen_.Plot(11, 20, 9);
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  ASSERT_TRUE(WriteScreenPng(screen_, "expected.png"));
+  const auto read = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_TRUE(std::filesystem::exists("vellumar-000.png"));
+  EXPECT_NE(read("vellumar-000.png"), read("expected.png"));  // taken before the second pixel
+  EXPECT_EQ(read("vellumar-001.png"), read("expected.png"));
+  EXPECT_FALSE(std::filesystem::exists("vellumar-002.png"));
+}
+
+TEST_F(WindowHostTest, ClosingTheWindowStopsTheRunAsQuitProgramDoes) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  try {
+    host_->WaitForKey();
+    FAIL() << "WaitForKey returned";
+  } catch (const HostStop& stop) {
+    EXPECT_EQ(stop.kind, HostStop::Kind::kQuitProgram);
+  }
+  EXPECT_NE(record_.str().find("# the window was closed"), std::string::npos);
+}
+
+TEST_F(WindowHostTest, WaitForKeyShowsTheScreenThenBlocksUntilAKeyArrives) {
+  screen_.Plot(1, 1, 15);
+  std::thread typist([] {
+    SDL_Delay(100);
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym = SDL_Keysym{SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, 0};
+    SDL_PushEvent(&down);
+  });
+  const std::uint64_t before = host_->NowMs();
+  host_->WaitForKey();
+  typist.join();
+  EXPECT_GE(host_->NowMs() - before, 90u);
+  EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x1C0D}));
+  EXPECT_EQ(LogLines("present"), 1);
+  EXPECT_GE(LogLines("block"), 1);
+}
+
+TEST_F(WindowHostTest, SleepUntilReachesItsDeadlineOnTheRealClockAndQueuesKeys) {
+  PushKey(SDL_SCANCODE_A, KMOD_NONE, SDLK_a, "a");
+  const std::uint64_t deadline = host_->NowMs() + 40;
+  host_->SleepUntil(deadline);
+  EXPECT_GE(host_->NowMs(), deadline);
+  EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x1E61}));
+}
+
+// An animation changes the screen far more often than the display shows frames: a sleep
+// presents the latest picture when a frame is due, never more often than once per frame.
+TEST_F(WindowHostTest, ChangesArePresentedAtMostOncePerDisplayFrame) {
+  host_->Poll();
+  ASSERT_EQ(LogLines("present"), 1);
+  const int refresh = window_->refresh_hz();
+  const std::uint64_t start = host_->NowMs();
+  for (int i = 0; i < 200; ++i) {
+    screen_.Plot(i, 100, 12);
+    host_->SleepUntil(host_->NowMs() + 2);
+  }
+  const std::uint64_t elapsed = host_->NowMs() - start;
+  const int presents = LogLines("present") - 1;
+  EXPECT_GE(presents, 2);
+  EXPECT_LE(presents, static_cast<int>(elapsed * refresh / 1000) + 2);
+  // The frame still owed is shown within the next frame's time; after it, an unchanged screen
+  // is not presented again.
+  host_->SleepUntil(host_->NowMs() + 50);
+  const int settled = LogLines("present");
+  host_->Poll();
+  host_->SleepUntil(host_->NowMs() + 50);
+  host_->Poll();
+  EXPECT_EQ(LogLines("present"), settled);
+}
+
+TEST_F(WindowHostTest, RecordsEachKeyWithItsWaitAfterTheKeyBeforeWasRead) {
+  PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN, nullptr);
+  host_->Poll();
+  (void)keys_.Pop();  // the program reads it; the host sees that at its next call
+  host_->Poll();
+  host_->SleepUntil(host_->NowMs() + 30);
+  PushKey(SDL_SCANCODE_F10, KMOD_NONE, SDLK_F10, nullptr);
+  host_->Poll();
+  const KeyScript script = ParseKeyScript(record_.str());
+  ASSERT_EQ(script.items.size(), 2u);
+  EXPECT_EQ(script.items[0].keys[0].word, 0x1C0D);
+  EXPECT_EQ(script.items[1].keys[0].word, 0x4400);
+  ASSERT_TRUE(script.items[1].wait_ms);
+  EXPECT_GE(*script.items[1].wait_ms, 30u);
+  EXPECT_EQ(record_.str().substr(0, 9), "# seed 9\n");
+}
+
+}  // namespace
+}  // namespace vellumar
