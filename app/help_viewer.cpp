@@ -1,7 +1,9 @@
 // The help window: the first lines of readme.txt on a light grey panel until Esc.
 #include "app/help_viewer.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "input/key_table.h"
 #include "input/keyboard.h"
@@ -58,8 +60,12 @@ void ShowHelp(Platform& platform, ProgramState& state) {
   DrawWindow(platform, state, 75, 110, 565, 370, kHelpTitle, kHelpStatus);
   DrawSunkenBox(platform.graphics(), 80, 135, 560, 365, kLightGrey, kWhite, kDarkGrey);
   {
-    // A missing or unreadable file simply leaves the panel empty.
-    std::ifstream file(platform.LocateDataFile(kHelpFileName), std::ios::binary);
+    // A missing or unreadable file simply leaves the panel empty. Only a regular file is read:
+    // a pipe of that name would wait for a writer, and a device may never reach a line end.
+    std::ifstream file;
+    const std::filesystem::path help_file = platform.LocateDataFile(kHelpFileName);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(help_file, error)) file.open(help_file, std::ios::binary);
     const std::vector<Text> lines = ReadHelpLines(file, kHelpLineCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto row = kHelpTextTop + kHelpLineSpacing * static_cast<std::int32_t>(i + 1);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <system_error>
 
 namespace vellumar {
 
@@ -19,6 +20,9 @@ constexpr Colour kMarkedHighlightColour = kMagenta;
 
 void LoadFont(const std::filesystem::path& file_name, BitmapFont& font) {
   font.height = 0;
+  // Only a regular file is read: opening a pipe of that name would wait for a writer forever.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file_name, error)) return;
   std::ifstream file(file_name, std::ios::binary | std::ios::ate);
   if (!file.is_open()) return;
   const std::streamoff length = file.tellg();

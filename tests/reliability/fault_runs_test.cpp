@@ -41,6 +41,18 @@ bool StatusBarHasInk(const Screen& screen) {
   return false;
 }
 
+// Files that are not files: a directory, a pipe nobody writes to (opening it for reading waits
+// for a writer), and a device that never ends.
+void MakeSpecialFile(const std::string& kind, const std::string& name) {
+  if (kind == "a directory of that name") {
+    fs::create_directory(name);
+  } else if (kind == "a pipe of that name") {
+    ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+  } else if (kind == "a link to an endless device") {
+    fs::create_symlink("/dev/zero", name);
+  }
+}
+
 TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
   struct Case {
     const char* name;
@@ -55,6 +67,8 @@ TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
       {"255 bytes", good.substr(0, 255), false},
       {"5121 bytes", good + std::string(1025, '\xFF'), false},
       {"a directory of that name", std::nullopt, false},
+      {"a pipe of that name", std::nullopt, false},
+      {"a link to an endless device", std::nullopt, false},
       {"4096 random bytes", RandomBytes(7, 4096), true},
       {"the real font", good, true},
   };
@@ -63,7 +77,7 @@ TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
     ScratchDir dir;
     dir.CopyAsset("readme.txt");
     if (c.font) dir.Write("vgarus.fnt", *c.font);
-    if (std::string(c.name) == "a directory of that name") fs::create_directory("vgarus.fnt");
+    MakeSpecialFile(c.name, "vgarus.fnt");
     const HeadlessResult result = RunSession(kTourScript, /*with_assets=*/false);
     EXPECT_TRUE(EndedWithFarewell(result)) << "exit status " << result.exit_status;
     EXPECT_EQ(StatusBarHasInk(result.screen), c.text_visible);
@@ -86,6 +100,9 @@ TEST(FaultRuns, ABrokenHelpFileGivesAWindowThatEscCloses) {
       {"more random bytes", RandomBytes(2, 65536)},
       {"one endless line", no_line_end},
       {"only line ends", std::string(5000, '\r')},
+      {"a directory of that name", std::nullopt},
+      {"a pipe of that name", std::nullopt},
+      {"a link to an endless device", std::nullopt},
       {"tildes and long lines",
        std::string(20, '~') + std::string(400, 'W') + "\r\n~" + std::string(300, '\xDB')},
   };
@@ -94,6 +111,7 @@ TEST(FaultRuns, ABrokenHelpFileGivesAWindowThatEscCloses) {
     ScratchDir dir;
     dir.CopyAsset("vgarus.fnt");
     if (c.help) dir.Write("readme.txt", *c.help);
+    MakeSpecialFile(c.name, "readme.txt");
     const HeadlessResult result =
         RunSession("Enter shot:before F1 shot:open Esc shot:closed F1 Esc F10", false);
     EXPECT_TRUE(EndedWithFarewell(result)) << "exit status " << result.exit_status;

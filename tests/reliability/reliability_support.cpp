@@ -4,8 +4,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "ui/boxes.h"
 
@@ -58,7 +63,19 @@ HeadlessResult RunSession(const std::string& script, bool with_assets,
   options.platform.seed = seed;
   options.platform.heap_limit = heap_limit;
   if (with_assets) options.platform.data_dirs = {fs::path(VELLUMAR_SOURCE_DIR) / "assets"};
-  return RunHeadlessSession(options);
+  // The virtual clock cannot stop a program that hangs outside the host (a read that never
+  // ends), so a watchdog on the real clock turns such a hang into a failure with a name.
+  std::packaged_task<HeadlessResult()> session([&options] { return RunHeadlessSession(options); });
+  std::future<HeadlessResult> result = session.get_future();
+  std::thread runner(std::move(session));
+  if (result.wait_for(kSessionDeadline) != std::future_status::ready) {
+    std::fprintf(stderr, "the session did not end within %lld s: the program hangs\nscript: %s\n",
+                 static_cast<long long>(kSessionDeadline.count()), script.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+  runner.join();
+  return result.get();
 }
 
 bool EndedWithFarewell(const HeadlessResult& result) {

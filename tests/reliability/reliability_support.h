@@ -1,6 +1,7 @@
 // Shared pieces of the reliability tests: a private working directory, sessions and screen diffs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,10 @@ class ScratchDir {
 
 [[nodiscard]] std::filesystem::path AssetPath(const std::string& name);
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
+
+// Real time a session may take before it is taken for hung (the slowest build runs a long
+// monkey stream in well under a minute).
+inline constexpr std::chrono::seconds kSessionDeadline{180};
 
 // A session with a fixed seed. The data dirs are left empty unless `with_assets` is set, so
 // that only the files of the current directory count.
