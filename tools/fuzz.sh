@@ -22,7 +22,7 @@ read -r -a targets <<<"${FUZZ_TARGETS:-${all_targets[*]}}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellumar-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 failed=()
