@@ -176,6 +176,13 @@ describe('key translation', () => {
     }
   });
 
+  it('gives the word again for every auto-repeat of a held key', () => {
+    const translator = new KeyTranslator();
+    const held = [event('F3', 'F3', ''), event('F3', 'F3', '', true), event('F3', 'F3', '', true)];
+    assert.deepEqual(held.map((e) => translator.keyDown(e)), [0x3d00, 0x3d00, 0x3d00]);
+    assert.equal(translator.keyDown(event('KeyA', 'a', '', true)), 0x1e61);
+  });
+
   it('enters a character by its code with Alt and the numeric pad', () => {
     // [keys as "down:CODE" / "up:CODE", with Alt held from its down to its up, and the words]
     const cases = [
