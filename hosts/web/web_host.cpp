@@ -39,11 +39,13 @@ namespace {
 constexpr double kFrameMs = 16.0;
 // How often a key wait looks at the page's queue again.
 constexpr double kKeyWaitStepMs = 10.0;
+// The folders of the in-memory file system that hold devices and process entries, not files.
+const std::vector<std::string> kFoldersNotWatched = {"dev", "proc"};
 
 }  // namespace
 
 WebHost::WebHost(std::filesystem::path work_dir)
-    : start_ms_(emscripten_get_now()), written_files_(std::move(work_dir)) {
+    : start_ms_(emscripten_get_now()), written_files_(std::move(work_dir), kFoldersNotWatched) {
   last_yield_ms_ = start_ms_;
 }
 
@@ -192,7 +194,9 @@ void WebHost::OfferWrittenFiles() {
     if (!in) continue;
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
-    JsOfferFile(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    // A download has a name, not a folder: a report typed as /tmp/a.txt comes as a.txt.
+    const std::string download = std::filesystem::path(name).filename().string();
+    JsOfferFile(download.c_str(), bytes.data(), static_cast<int>(bytes.size()));
   }
 }
 

@@ -19,7 +19,8 @@ namespace vellumar {
 // host drains into the KeyQueue.
 class WebHost final : public Host {
  public:
-  // Files the program writes into `work_dir` (its current directory) are offered as downloads.
+  // Files the program writes under `work_dir` (its current directory, the file system's root)
+  // are offered as downloads.
   explicit WebHost(std::filesystem::path work_dir);
 
   void Attach(const Screen& screen, KeyQueue& keys) override;

@@ -123,6 +123,32 @@ describe('a saved report', () => {
   }
 });
 
+describe('a report saved outside the current folder', () => {
+  it('still reaches the user, under its file name', async () => {
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: `Enter F2 "${FUNCTION_TEXT}" Enter F4 F2 "report.txt" Enter`,
+    });
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type(FUNCTION_TEXT);
+      await page.press('Enter');
+      await page.press('F4');
+      await page.press('F2');
+      await page.type('/tmp/report.txt');
+      const downloadSeen = page.page.waitForEvent('download');
+      await page.press('Enter');
+      const download = await downloadSeen;
+      assert.equal(download.suggestedFilename(), 'report.txt');
+      assert.ok((await readFile(await download.path())).equals(desktop.files['report.txt']));
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('the demo', () => {
   it('draws until a key, then leaves the main screen as the desktop does', async () => {
     const desktop = await runDesktop(binary, {

@@ -154,6 +154,19 @@ TEST_F(FileWatchTest, RemovedFilesAreForgottenAndOfferedWhenTheyComeBack) {
   EXPECT_EQ(watch.TakeChanged(), std::vector<std::string>{"report.txt"});
 }
 
+TEST_F(FileWatchTest, FilesInFoldersAreSeenExceptInSkippedOnes) {
+  std::filesystem::create_directories(dir_ / "tmp");
+  std::filesystem::create_directories(dir_ / "home" / "web_user");
+  std::filesystem::create_directories(dir_ / "dev");
+  FileWatch watch(dir_, {"dev"});
+  Write("tmp/report.txt", "r");
+  Write("home/web_user/other.txt", "o");
+  Write("dev/null", "");
+  std::filesystem::create_directory_symlink(dir_ / "tmp", dir_ / "link");
+  EXPECT_EQ(watch.TakeChanged(),
+            (std::vector<std::string>{"home/web_user/other.txt", "tmp/report.txt"}));
+}
+
 TEST_F(FileWatchTest, AMissingDirectoryOffersNothing) {
   FileWatch watch(dir_ / "not-there");
   EXPECT_TRUE(watch.TakeChanged().empty());
