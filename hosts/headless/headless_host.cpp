@@ -29,14 +29,17 @@ void HeadlessHost::Attach(const Screen& screen, KeyQueue& keys) {
   last_screen_ = screen;
 }
 
-void HeadlessHost::BeginCall() {
-  KeepScreen();
+void HeadlessHost::BeginCall(bool busy) {
+  // While the program animates, a copy of the screen per delay would cost more than the whole
+  // drawing; once a display frame is what a window shows too.
+  if (!busy || now_ms_ >= last_screen_ms_ + kFrameMs) KeepScreen();
   NoteConsumption();
 }
 
 void HeadlessHost::KeepScreen() {
   if (screen_ != nullptr && screen_->generation() != last_screen_.generation()) {
     last_screen_ = *screen_;
+    last_screen_ms_ = now_ms_;
   }
 }
 
@@ -85,19 +88,20 @@ void HeadlessHost::AdvanceTo(std::uint64_t time_ms) {
   if (time_ms <= now_ms_) return;
   if (time_ms > time_limit_ms_) {
     now_ms_ = std::max(now_ms_, time_limit_ms_);
+    KeepScreen();
     throw HostStop{HostStop::Kind::kQuiet};
   }
   now_ms_ = time_ms;
 }
 
 std::uint64_t HeadlessHost::NowMs() {
-  BeginCall();
+  BeginCall(true);
   DeliverDue(false);
   return now_ms_;
 }
 
 void HeadlessHost::WaitForKey() {
-  BeginCall();
+  BeginCall(false);
   for (;;) {
     DeliverDue(true);
     if (!keys_->empty()) return;
@@ -111,7 +115,7 @@ void HeadlessHost::WaitForKey() {
 }
 
 void HeadlessHost::SleepUntil(std::uint64_t deadline_ms) {
-  BeginCall();
+  BeginCall(true);
   DeliverDue(false);
   // Timed items fall due while the program sleeps; each is delivered at its own moment.
   while (const auto arrival = NextTimedArrival()) {
@@ -124,7 +128,7 @@ void HeadlessHost::SleepUntil(std::uint64_t deadline_ms) {
 }
 
 void HeadlessHost::Poll() {
-  BeginCall();
+  BeginCall(true);
   DeliverDue(false);
 }
 
@@ -135,20 +139,20 @@ void HeadlessHost::CloseTone() {
 }
 
 void HeadlessHost::ToneOn(std::uint32_t hz) {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
   CloseTone();
   tone_ = std::pair{now_ms_, hz};
 }
 
 void HeadlessHost::ToneOff() {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
   CloseTone();
 }
 
 void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
   ConsoleEvent event{now_ms_, Cp866ToUtf8(cp866_line)};
   if (echo_console_) {
@@ -160,18 +164,18 @@ void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
 }
 
 void HeadlessHost::ConsoleClear() {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
 }
 
 void HeadlessHost::ConsoleColour(std::uint8_t /*colour*/) {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
 }
 
 // The screen keeps its picture either way, and a shot shows the buffer as it stands.
 void HeadlessHost::GraphicsMode(bool /*on*/) {
-  BeginCall();
+  BeginCall(false);
   DeliverDue(false);
 }
 

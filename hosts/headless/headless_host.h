@@ -62,7 +62,8 @@ class HeadlessHost : public Host {
   [[nodiscard]] std::uint64_t clock_ms() const { return now_ms_; }
   // The screen as the host last saw it: the program's own screen is gone once the run is over.
   // It is exact for every end the host takes part in (the script used up, the time limit,
-  // QuitProgram); after an unhandled failure it is the screen as of the last host call.
+  // QuitProgram); after an unhandled failure it is the screen of the last host call, or of the
+  // last display frame while the program was animating.
   [[nodiscard]] const Screen& last_screen() const { return last_screen_; }
   // Script items not delivered when the run ended.
   [[nodiscard]] std::size_t items_left() const { return script_.items.size() - next_item_; }
@@ -72,8 +73,12 @@ class HeadlessHost : public Host {
   [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
 
  private:
+  // A window shows the screen at most once per frame while the program is busy.
+  static constexpr std::uint64_t kFrameMs = 16;
+
   // The start of every host call: keep the screen and see what the program has read meanwhile.
-  void BeginCall();
+  // `busy` for the calls of a program that is drawing and pausing (delays, polls, the clock).
+  void BeginCall(bool busy);
   void KeepScreen();
   void NoteConsumption();
   // Delivers every item that is due; untimed items are due only while the program is blocked.
@@ -98,6 +103,7 @@ class HeadlessHost : public Host {
   bool echo_console_ = false;
   bool write_shots_ = false;
   Screen last_screen_;
+  std::uint64_t last_screen_ms_ = 0;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
   std::vector<ShotEvent> shots_;

@@ -168,8 +168,10 @@ TEST_F(HostTimeline, TheTimeLimitStopsTheClockAtTheLimit) {
   Start("wait:1000 shot:a.png", 1000);
   host_->SleepUntil(999);
   EXPECT_EQ(Now(), 999u);
+  screen_.Plot(5, 5, 13);  // drawn in the middle of an animation
   ExpectQuietStop([&] { host_->SleepUntil(5000); });
   EXPECT_EQ(Now(), 1000u);
+  EXPECT_EQ(host_->last_screen().At(5, 5), 13) << "the final screen is the one at the limit";
   ASSERT_EQ(host_->shots().size(), 1u) << "a shot due at the limit itself is still taken";
   EXPECT_EQ(host_->shots()[0].time_ms, 1000u);
 }
