@@ -59,7 +59,7 @@ double WebHost::RealMs() const {
 }
 
 std::uint64_t WebHost::NowMs() {
-  KeepScreen();
+  KeepScreen(true);
   const double program_ms = std::max(0.0, pacer_.ProgramMs(RealMs()));
   last_now_ms_ = std::max(last_now_ms_, static_cast<std::uint64_t>(program_ms));
   return last_now_ms_;
@@ -72,17 +72,23 @@ void WebHost::DrainTypedKeys() {
   }
 }
 
-void WebHost::KeepScreen() {
-  if (screen_ != nullptr && screen_->generation() != kept_screen_.generation()) {
-    kept_screen_ = *screen_;
-  }
+void WebHost::KeepScreen(bool busy) {
+  if (screen_ == nullptr || screen_->generation() == kept_screen_.generation()) return;
+  // While the program draws and pauses, a copy per call would cost more than the drawing; a
+  // copy once a display frame is as fresh as what the page shows.
+  const double now = RealMs();
+  if (busy && now - last_keep_ms_ < kFrameMs) return;
+  kept_screen_ = *screen_;
+  last_keep_ms_ = now;
 }
 
 bool WebHost::ScreenChanged() const {
-  return presented_generation_ != kept_screen_.generation();
+  const Screen& latest = screen_ != nullptr ? *screen_ : kept_screen_;
+  return presented_generation_ != latest.generation();
 }
 
 void WebHost::Present() {
+  KeepScreen();
   if (!ScreenChanged()) return;
   JsPresent(kept_screen_.pixels().data(), static_cast<int>(kept_screen_.pixels().size()));
   presented_generation_ = kept_screen_.generation();
@@ -119,7 +125,7 @@ void WebHost::WaitForKey() {
 }
 
 void WebHost::SleepUntil(std::uint64_t deadline_ms) {
-  KeepScreen();
+  KeepScreen(true);
   const auto deadline = static_cast<double>(deadline_ms);
   for (;;) {
     DrainTypedKeys();
@@ -138,7 +144,7 @@ void WebHost::SleepUntil(std::uint64_t deadline_ms) {
 }
 
 void WebHost::Poll() {
-  KeepScreen();
+  KeepScreen(true);
   DrainTypedKeys();
   YieldIfDue();
 }

@@ -45,8 +45,9 @@ class WebHost final : public Host {
   [[nodiscard]] double RealMs() const;
   // Every call from the program starts here: the host keeps its own copy of the screen as it
   // stands, because the program's screen is gone once the program has ended, and its last
-  // picture is still to be shown then.
-  void KeepScreen();
+  // picture is still to be shown then. `busy` calls (the clock, pauses, polls) keep one at most
+  // once a display frame.
+  void KeepScreen(bool busy = false);
   void DrainTypedKeys();
   [[nodiscard]] bool ScreenChanged() const;
   void Present();
@@ -62,6 +63,7 @@ class WebHost final : public Host {
   Screen kept_screen_;
   double start_ms_ = 0;
   double last_present_ms_ = 0;
+  double last_keep_ms_ = 0;
   double last_yield_ms_ = 0;
   std::optional<std::uint64_t> presented_generation_;
   std::uint64_t last_now_ms_ = 0;
