@@ -177,7 +177,8 @@
 
     const fn = functionKeyNumber(code);
     if (fn) {
-      if (fn > 10) return null;  // the standard service never delivers F11 and F12
+      // Kept as the DOS version did it: the standard keyboard service never delivers F11 and F12.
+      if (fn > 10) return null;
       const base = alt ? kAltF1 : ctrl ? kCtrlF1 : shift ? kShiftF1 : kF1;
       return (base + fn - 1) << 8;
     }

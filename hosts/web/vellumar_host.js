@@ -42,9 +42,16 @@
 
   function setUpPage() {
     canvas = document.getElementById('screen');
+    consoleBox = document.getElementById('console');
+    helpLine = document.getElementById('help');
     context = canvas.getContext('2d', { alpha: false });
-    image = context.createImageData(WIDTH, HEIGHT);
-    image32 = new Uint32Array(image.data.buffer);
+    if (context) {
+      image = context.createImageData(WIDTH, HEIGHT);
+      image32 = new Uint32Array(image.data.buffer);
+    } else {
+      // The program runs on without a picture, as it would without a graphics mode.
+      addConsoleLine('This browser cannot draw on a canvas: the screen stays empty.', PALETTE[12]);
+    }
     // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
     const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
     PALETTE.forEach((rgb, i) => {
@@ -52,8 +59,6 @@
       palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
                             : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
     });
-    consoleBox = document.getElementById('console');
-    helpLine = document.getElementById('help');
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
     document.addEventListener('keydown', onKeyDown);
@@ -150,6 +155,7 @@
     },
 
     present(pixels) {
+      if (!context) return;
       for (let i = 0; i < pixels.length; ++i) image32[i] = palette32[pixels[i] & 15];
       context.putImageData(image, 0, 0);
       state.presents += 1;
@@ -195,17 +201,22 @@
     },
 
     // A file the program wrote: handed to the user as a download under its own name.
+    // A failure here must not reach the program, which is suspended inside this call.
     offerFile(name, bytes) {
       state.files.push({ name, size: bytes.length });
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-      const link = document.createElement('a');
-      link.href = url;
-      link.download = name;
-      link.style.display = 'none';
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(url), 60000);
+      try {
+        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        const link = document.createElement('a');
+        link.href = url;
+        link.download = name;
+        link.style.display = 'none';
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
+      } catch (e) {
+        addConsoleLine('The file ' + name + ' could not be offered for download: ' + e, PALETTE[12]);
+      }
     },
 
     ended(status) {
