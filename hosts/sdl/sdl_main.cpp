@@ -141,6 +141,8 @@ int SdlMain(int argc, char** argv) {
   std::FILE* timing_log = nullptr;
   if (const char* path = std::getenv(kTimingLogVariable); path != nullptr && *path != '\0') {
     timing_log = std::fopen(path, "w");
+    // Line by line, so that a test can follow the session while it runs.
+    if (timing_log != nullptr) std::setvbuf(timing_log, nullptr, _IOLBF, BUFSIZ);
     if (timing_log == nullptr)
       std::cerr << "vellumar: cannot write the timing log " << path << '\n';
   }

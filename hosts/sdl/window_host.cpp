@@ -134,7 +134,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       // Closing the window ends the program as its quit keys do.
-      if (recorder_ != nullptr) recorder_->Finish("the window was closed");
+      if (recorder_ != nullptr) recorder_->Finish("ended by a quit request: the window was closed");
       throw HostStop{HostStop::Kind::kQuitProgram};
     case SDL_WINDOWEVENT:
       redraw_ = true;

@@ -202,7 +202,7 @@ TEST_F(WindowHostTest, ClosingTheWindowStopsTheRunAsQuitProgramDoes) {
   } catch (const HostStop& stop) {
     EXPECT_EQ(stop.kind, HostStop::Kind::kQuitProgram);
   }
-  EXPECT_NE(record_.str().find("# the window was closed"), std::string::npos);
+  EXPECT_NE(record_.str().find("# ended by a quit request"), std::string::npos);
 }
 
 TEST_F(WindowHostTest, WaitForKeyShowsTheScreenThenBlocksUntilAKeyArrives) {

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The speaker of the desktop window, recorded through SDL's disk audio driver: a real run-time
+# failure plays the error tune, whose tones match the headless sound log in pitch and length.
+set -euo pipefail
+helpers="$VELLUMAR_SOURCE_DIR/tests/sdl"
+source "$helpers/desktop_session.sh"
+require_desktop_tools
+
+work=$(mktemp -d)
+trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
+cd "$work"
+export LSAN_OPTIONS="suppressions=$helpers/lsan.supp:print_suppressions=0"
+start_xvfb
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A coefficient of forty digits overflows the stored reals: the first run-time failure.
+function_text='1000000000000000000000000000000000000000sin(x)'
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw"
+start_vellumar window --seed 1
+keys Return F2
+type_text "$function_text"
+keys Return
+# The tune, then the message box waits for its key.
+wait_idle $((3 + ${#function_text}))
+keys Return
+wait_idle $((4 + ${#function_text}))
+keys Return
+wait_idle $((5 + ${#function_text}))
+keys F10
+wait_exit
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+[[ $vellumar_status -eq 0 ]] || fail "exit status $vellumar_status; errors: $(cat window.err)"
+[[ -s speaker.raw ]] || fail "the disk audio driver wrote nothing"
+
+"$VELLUMAR_BINARY" --headless --seed 1 --sound-log sound.log \
+  --keys "Enter F2 \"$function_text\" Enter Enter Enter F10" >/dev/null
+[[ -s sound.log ]] || fail "the headless run logged no tune"
+python3 "$helpers/tones.py" compare speaker.raw 48000 sound.log ||
+  fail "the recorded tones differ from the logged ones"
+echo "PASS"

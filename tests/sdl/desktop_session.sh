@@ -1,0 +1,101 @@
+# Helpers for driving the desktop window under a virtual X server with real X key events.
+# Sourced by the tests and benchmarks; they set VELLUMAR_BINARY (and VELLUMAR_SOURCE_DIR).
+
+# Skips (exit 77) when the virtual display or the X key sender is missing; python3 is needed.
+require_desktop_tools() {
+  local missing=()
+  command -v Xvfb >/dev/null || missing+=("Xvfb (Debian package xvfb)")
+  command -v xdotool >/dev/null || missing+=("xdotool")
+  if ((${#missing[@]} > 0)); then
+    echo "SKIPPED: the desktop window test needs ${missing[*]}" >&2
+    exit 77
+  fi
+  command -v python3 >/dev/null || { echo "python3 is needed to read the results" >&2; exit 1; }
+  [[ -x "${VELLUMAR_BINARY:-}" ]] || { echo "VELLUMAR_BINARY is not an executable" >&2; exit 1; }
+}
+
+desktop_pids=()
+
+# Everything the session started, by process id.
+stop_desktop() {
+  local pid
+  for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  desktop_pids=()
+}
+
+# Starts a virtual X server on a free display and exports DISPLAY.
+start_xvfb() {
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  local i
+  for ((i = 0; i < 100; ++i)); do
+    [[ -s "$number_file" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$number_file" ]] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$number_file" | tr -d '[:space:]')"
+  rm -f "$number_file"
+  setxkbmap -display "$DISPLAY" us 2>/dev/null || true
+}
+
+# start_vellumar NAME ARGS...: the window program in the current directory, with its standard
+# output in NAME.out, its errors in NAME.err and its timing log in NAME.log.
+start_vellumar() {
+  local name=$1
+  shift
+  : >"$name.log"
+  VELLUMAR_TIMING_LOG="$PWD/$name.log" "$VELLUMAR_BINARY" "$@" >"$name.out" 2>"$name.err" &
+  vellumar_pid=$!
+  desktop_pids+=("$vellumar_pid")
+  vellumar_log="$PWD/$name.log"
+  local window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vellumar$' | head -n1) || {
+    echo "the window did not appear; its errors:" >&2
+    cat "$name.err" >&2
+    return 1
+  }
+  xdotool windowfocus --sync "$window"
+}
+
+# wait_idle KEYS: waits until the program has received KEYS key words in all and blocks for the
+# next one with the screen shown.
+wait_idle() {
+  local want=$1 i
+  for ((i = 0; i < 600; ++i)); do
+    local keys last
+    keys=$(grep -c '^key ' "$vellumar_log" || true)
+    last=$(tail -n1 "$vellumar_log")
+    if [[ "$keys" -ge "$want" && "$last" == block* ]]; then
+      if [[ "$keys" -ne "$want" ]]; then
+        echo "expected $want keys, the program received $keys" >&2
+        return 1
+      fi
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the program did not come to wait for a key after $want keys" >&2
+  return 1
+}
+
+# wait_exit: waits (at most 60 s) for the program to end and sets vellumar_status.
+wait_exit() {
+  local i state
+  for ((i = 0; i < 600; ++i)); do
+    state=$(awk '{print $3}' "/proc/$vellumar_pid/stat" 2>/dev/null || echo gone)
+    if [[ "$state" == Z || "$state" == gone ]]; then
+      vellumar_status=0
+      wait "$vellumar_pid" || vellumar_status=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the program did not end" >&2
+  return 1
+}
+
+keys() { xdotool key --delay 40 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
