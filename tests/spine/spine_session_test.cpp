@@ -92,8 +92,10 @@ TEST(SpineQuit, QuitKeysEndTheProgramFromAnyWaitWithTheFarewell) {
 TEST(SpineQuit, LookAlikesOfTheQuitKeysDoNothing) {
   const HeadlessResult reference = RunSession("Enter shot:main.png");
   ASSERT_EQ(reference.shots.size(), 1u);
-  for (const char* key : {"\"q\"", "\"x\"", "\"Q\"", "\"X\"", "Alt-Q", "Shift-F10", "Ctrl-F10",
-                          "Alt-F10", "Ctrl-X", "Alt-Z", "F9", "Enter", "Esc", "Space"}) {
+  for (const char* key :
+       {"\"q\"",   "\"x\"",  "\"Q\"", "\"X\"", "Alt-Q",     "Shift-F10", "Ctrl-F10",
+        "Alt-F10", "Ctrl-X", "Alt-Z", "F6",    "F7",        "F8",        "F9",
+        "Enter",   "Esc",    "Space", "\"a\"", "Backspace", "Left"}) {
     const HeadlessResult result = RunSession(std::string("Enter ") + key + " shot:after.png");
     EXPECT_EQ(result.exit_status, 0) << key;
     EXPECT_EQ(ConsoleLines(result), (std::vector<std::string>{kLoading, kOk})) << key;
@@ -111,6 +113,34 @@ TEST(SpineQuit, TheFinalScreenIsTheScreenWithTheOpenWindowAtTheMomentOfQuitting)
 
   const HeadlessResult main = RunSession("Enter shot:main.png");
   EXPECT_FALSE(SameScreen(result.screen, main.shots[0].screen));
+}
+
+// The part of the screen that the modal windows cover.
+bool SameWindowArea(const Screen& a, const Screen& b) {
+  for (std::int32_t y = 110; y <= 370; ++y) {
+    for (std::int32_t x = 75; x <= 565; ++x) {
+      if (a.At(x, y) != b.At(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+TEST(SpineLoop, ClearingThePlotKeepsTheCurrentFunction) {
+  const HeadlessResult main = RunSession("Enter shot:main.png");
+  const HeadlessResult cleared =
+      RunSession("Enter F2 \"sin(x)\" Enter F3 shot:cleared.png F4 shot:analysis.png");
+  const HeadlessResult direct = RunSession("Enter F2 \"sin(x)\" Enter F4 shot:analysis.png");
+  const HeadlessResult none = RunSession("Enter F4 shot:guard.png");
+  ASSERT_EQ(cleared.shots.size(), 2u);
+  ASSERT_EQ(direct.shots.size(), 1u);
+  ASSERT_EQ(none.shots.size(), 1u);
+  EXPECT_TRUE(SameScreen(cleared.shots[0].screen, main.shots.at(0).screen))
+      << "F3 should leave the axes alone";
+  EXPECT_TRUE(SameWindowArea(cleared.shots[1].screen, direct.shots[0].screen))
+      << "F4 after F3 should still analyse SIN(X)";
+  EXPECT_FALSE(SameWindowArea(cleared.shots[1].screen, none.shots[0].screen));
+  EXPECT_FALSE(SameScreen(cleared.shots[1].screen, direct.shots[0].screen))
+      << "the graph of SIN(X) should be gone from around the window";
 }
 
 TEST(SpineEnd, TheEndOfTheScriptEndsTheRunQuietlyWithTheScreenAsItStands) {
