@@ -8,8 +8,10 @@ packages=(
   console-setup-linux
   xvfb xauth xdotool x11-xkb-utils
   clang libclang-rt-14-dev
-  emscripten node-acorn nodejs npm chromium
+  emscripten node-acorn chromium
 )
+# Node.js may come from elsewhere than Debian (with its own npm); any working npm will do.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 if [[ "${1:-}" == "--minimal" ]]; then
   # Enough to build and start the desktop program.
   packages=(build-essential cmake g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsdl2-dev)
