@@ -1,10 +1,10 @@
 // The headless command line: options, the run, and the files and statuses it leaves.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -30,6 +30,7 @@ constexpr std::uint64_t kDefaultTimeLimitMs = 3'600'000;  // one virtual hour
 constexpr int kBadCommandLineStatus = 2;
 constexpr int kOutputFailedStatus = 1;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} << 20;
 
 class CommandLineError : public std::runtime_error {
  public:
@@ -117,16 +118,29 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 }
 
 std::string ReadKeysFile(const std::string& name) {
+  const bool from_stdin = name == "-";
+  std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    throw CommandLineError("cannot read the key file \"" + name + "\": " + std::strerror(errno));
+  }
   std::string text;
-  if (name == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-      throw CommandLineError("cannot read the key file \"" + name + "\": " + std::strerror(errno));
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw CommandLineError("cannot read the key file \"" + name + "\"");
+  std::array<char, 1 << 16> buffer;
+  std::size_t got = 0;
+  bool too_large = false;
+  while (!too_large && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+    text.append(buffer.data(), got);
+    too_large = text.size() > kMaxKeyFileBytes;  // an endless device is no script either
+  }
+  // A directory opens but cannot be read; that, like any read error, is no script.
+  const int read_error = std::ferror(file) ? errno : 0;
+  if (!from_stdin) std::fclose(file);
+  if (too_large) {
+    throw CommandLineError("the key file \"" + name + "\" is larger than " +
+                           std::to_string(kMaxKeyFileBytes >> 20) + " MiB");
+  }
+  if (read_error != 0) {
+    throw CommandLineError("cannot read the key file \"" + name +
+                           "\": " + std::strerror(read_error));
   }
   if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;

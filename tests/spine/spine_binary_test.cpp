@@ -78,6 +78,8 @@ TEST(SpineBinary, BadCommandLinesAndScriptsAreRejectedBeforeTheProgramStarts) {
       {{"--headless", "--keys", "F10", "--keys-file", "bad.keys"},
        "--keys and --keys-file cannot be given together"},
       {{"--headless", "--keys-file", "missing.keys"}, "cannot read the key file \"missing.keys\""},
+      {{"--headless", "--keys-file", "."}, "cannot read the key file \".\": Is a directory"},
+      {{"--headless", "--keys-file", "/dev/zero"}, "the key file \"/dev/zero\" is larger than"},
       {{"--headless", "--keys", "Enter Bogus"}, "line 1: unknown key name \"Bogus\""},
       {{"--headless", "--keys", "Ctrl-5"}, "\"Ctrl-5\" has no key word"},
       {{"--headless", "--keys", "\"€\""}, "outside code page 866"},
