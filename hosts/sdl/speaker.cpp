@@ -112,12 +112,14 @@ void SDLCALL Speaker::FillCallback(void* self, Uint8* stream, int length) {
 
 void Speaker::Fill(std::span<std::int16_t> out) {
   // Render one buffer behind the clock, so that the changes of that stretch are already known.
-  // A device whose clock runs apart from ours is brought back into step while the speaker is
-  // silent, where the jump cannot be heard, or at once when it has gone far.
+  // A device whose clock runs apart from ours is brought back into step after a stretch of
+  // silence, where the jump cannot be heard and no tune is under way (its pauses are short),
+  // or at once when it has gone far.
   const std::int64_t ideal = NowSamples() - frames_;
   const std::int64_t drift = std::llabs(render_at_ - ideal);
+  silent_run_ = timeline_.idle() ? silent_run_ + static_cast<std::int64_t>(out.size()) : 0;
   const bool far = drift > sample_rate_ / 2;
-  const bool quietly_apart = drift > 2 * frames_ && timeline_.idle();
+  const bool quietly_apart = drift > 2 * frames_ && silent_run_ >= sample_rate_ / 10;
   if (!rendering_ || far || quietly_apart) render_at_ = ideal;
   rendering_ = true;
   timeline_.Render(render_at_, out);

@@ -71,6 +71,7 @@ class Speaker {
   ToneTimeline timeline_{1};
   // Touched by the audio thread only.
   std::int64_t render_at_ = 0;
+  std::int64_t silent_run_ = 0;  // samples of silence rendered since the last tone
   bool rendering_ = false;
 };
 

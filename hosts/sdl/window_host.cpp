@@ -54,7 +54,7 @@ void WindowHost::WaitForKey() {
   const std::uint64_t entry_us = NowUs();
   DrainEvents();
   while (keys_->empty()) {
-    Present(true);
+    if (FrameDue() != 0) Show();
     if (timing_log_ != nullptr) std::fprintf(timing_log_, "block %" PRIu64 "\n", NowUs());
     // Blocks until the system has something for us: no time is spent while nobody types.
     SDL_Event event;
@@ -70,20 +70,30 @@ void WindowHost::SleepUntil(std::uint64_t deadline_ms) {
   NoteConsumption();
   const std::uint64_t entry_us = NowUs();
   const std::uint64_t deadline_us = deadline_ms * kMicrosecondsPerMs;
-  for (;;) {
+  // A frame is shown during a sleep only where it ends before the deadline, so that a note of
+  // the tune keeps its length; a step of an animation, shorter than showing a frame takes, shows
+  // it at its start, as drawing time.
+  const bool short_step = deadline_us < entry_us + present_cost_us_;
+  for (bool first = true;; first = false) {
     DrainEvents();
-    const std::uint64_t frame_due_us = Present(false);
-    const std::uint64_t now_us = NowUs();
+    std::uint64_t now_us = NowUs();
     if (now_us >= deadline_us) break;
+    std::uint64_t frame_due_us = FrameDue();
+    if (frame_due_us != 0 && frame_due_us <= now_us) {
+      if (deadline_us - now_us >= present_cost_us_ || (first && short_step)) Show();
+      frame_due_us = 0;
+      now_us = NowUs();
+      if (now_us >= deadline_us) break;
+    }
     std::uint64_t until_us = deadline_us;
     if (frame_due_us != 0 && frame_due_us < until_us) until_us = frame_due_us;
-    const std::uint64_t wait_us = until_us > now_us ? until_us - now_us : 0;
+    const std::uint64_t wait_us = until_us - now_us;
     if (wait_us >= kMicrosecondsPerMs) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_us / kMicrosecondsPerMs)) != 0) {
         HandleEvent(event);
       }
-    } else if (wait_us > 0) {
+    } else {
       // The last fraction of a millisecond: too short for an event wait, still not a spin.
       std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     }
@@ -97,7 +107,8 @@ void WindowHost::SleepUntil(std::uint64_t deadline_ms) {
 void WindowHost::Poll() {
   NoteConsumption();
   DrainEvents();
-  Present(false);
+  const std::uint64_t frame_due_us = FrameDue();
+  if (frame_due_us != 0 && frame_due_us <= NowUs()) Show();
 }
 
 void WindowHost::ToneOn(std::uint32_t hz) {
@@ -137,7 +148,18 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
       if (recorder_ != nullptr) recorder_->Finish("ended by a quit request: the window was closed");
       throw HostStop{HostStop::Kind::kQuitProgram};
     case SDL_WINDOWEVENT:
-      redraw_ = true;
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -179,21 +201,26 @@ void WindowHost::NoteConsumption() {
   }
 }
 
-std::uint64_t WindowHost::Present(bool now) {
+std::uint64_t WindowHost::FrameDue() const {
   const bool changed = !shown_once_ || screen_->generation() != shown_generation_;
   if (!changed && !redraw_) return 0;
-  const std::uint64_t now_us = NowUs();
-  const std::uint64_t due_us = last_present_us_ + frame_us_;
-  if (!now && shown_once_ && now_us < due_us) return due_us;
+  if (!shown_once_) return 1;
+  return last_present_us_ + frame_us_;
+}
+
+void WindowHost::Show() {
+  const std::uint64_t start_us = NowUs();
   window_.Show(*screen_);
   shown_generation_ = screen_->generation();
   shown_once_ = true;
   redraw_ = false;
-  last_present_us_ = now_us;
+  last_present_us_ = start_us;
+  const std::uint64_t cost_us = NowUs() - start_us;
+  // A running estimate: the last few frames count, one slow frame does not settle it.
+  present_cost_us_ = present_cost_us_ == 0 ? cost_us : (3 * present_cost_us_ + cost_us) / 4;
   if (timing_log_ != nullptr) {
-    std::fprintf(timing_log_, "present %" PRIu64 " %" PRIu64 "\n", now_us, NowUs() - now_us);
+    std::fprintf(timing_log_, "present %" PRIu64 " %" PRIu64 "\n", start_us, cost_us);
   }
-  return 0;
 }
 
 void WindowHost::SaveScreenshot() {

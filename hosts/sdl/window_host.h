@@ -42,9 +42,10 @@ class WindowHost : public Host {
   void HandleEvent(const SDL_Event& event);
   void QueueWords();
   void NoteConsumption();
-  // Shows the screen if it changed: at once when `now`, else not sooner than one display
-  // frame after the last time. Returns when a frame is still owed, in microseconds, or 0.
-  std::uint64_t Present(bool now);
+  // When the screen may next be shown: 0 when it shows what is there already, otherwise one
+  // display frame after the last time (at once for the first).
+  [[nodiscard]] std::uint64_t FrameDue() const;
+  void Show();
   void SaveScreenshot();
 
   SdlWindow& window_;
@@ -62,6 +63,7 @@ class WindowHost : public Host {
   bool shown_once_ = false;
   bool redraw_ = false;  // the window needs its picture again (exposed, resized)
   std::uint64_t last_present_us_ = 0;
+  std::uint64_t present_cost_us_ = 0;  // how long showing a frame takes, estimated
   std::uint64_t seen_popped_ = 0;
 };
 

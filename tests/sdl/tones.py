@@ -32,10 +32,22 @@ def measure(samples, rate):
         if samples[i] == 0:
             i += 1
             continue
+        # The speaker off and at once on again between two notes may leave a few silent
+        # samples; a real pause is milliseconds long.
         j = i
-        while j < n and samples[j] != 0:
-            j += 1
-        flips = [k for k in range(i + 1, j) if (samples[k] > 0) != (samples[k - 1] > 0)]
+        while j < n:
+            if samples[j] != 0:
+                j += 1
+                continue
+            gap = j
+            while gap < n and samples[gap] == 0 and gap - j < rate // 1000:
+                gap += 1
+            if gap < n and samples[gap] != 0:
+                j = gap
+            else:
+                break
+        flips = [k for k in range(i + 1, j) if (samples[k] > 0) != (samples[k - 1] > 0)
+                 and samples[k] != 0]
         halves = [b - a for a, b in zip(flips, flips[1:])]
         # A change of pitch: the half periods before a sign change differ from those after it.
         # Of a run of such places, the one where the two sides differ most is the change.
