@@ -76,9 +76,9 @@ void MainMenuLoop(Platform& platform, ProgramState& state) {
   }
 }
 
-RunResult RunVellumar(Host& host, const PlatformOptions& options) {
-  Platform platform(host, options);
-  ProgramState state;
+namespace {
+
+RunResult RunToTheEnd(Platform& platform, ProgramState& state) {
   try {
     try {
       ShowLoadingMessage(platform);
@@ -93,6 +93,16 @@ RunResult RunVellumar(Host& host, const PlatformOptions& options) {
     return RunResult{failure.exit_status(), failure.number()};
   }
   return RunResult{};
+}
+
+}  // namespace
+
+RunResult RunVellumar(Host& host, const PlatformOptions& options) {
+  Platform platform(host, options);
+  ProgramState state;
+  const RunResult result = RunToTheEnd(platform, state);
+  host.RunEnded();
+  return result;
 }
 
 }  // namespace vellumar

@@ -51,6 +51,10 @@ class Host {
 
   // Graphics mode starts or ends; the screen keeps its last picture after it ends.
   virtual void GraphicsMode(bool on) = 0;
+
+  // The run is over, whatever ended it (also a failure nobody handled). The screen is still the
+  // program's during this call and gone after it: a host that shows the last picture takes it now.
+  virtual void RunEnded() {}
 };
 
 }  // namespace vellumar

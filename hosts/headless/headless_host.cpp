@@ -179,6 +179,11 @@ void HeadlessHost::GraphicsMode(bool /*on*/) {
   DeliverDue(false);
 }
 
+void HeadlessHost::RunEnded() {
+  KeepScreen();
+  screen_ = nullptr;  // the program's screen is gone once the run has returned
+}
+
 void HeadlessHost::Finish() {
   KeepScreen();
   CloseTone();

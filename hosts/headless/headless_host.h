@@ -50,6 +50,7 @@ class HeadlessHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  void RunEnded() override;
 
   // Echo console lines to stdout as they are written (the command line does; tests need not).
   void set_echo_console(bool echo) { echo_console_ = echo; }
@@ -60,10 +61,8 @@ class HeadlessHost : public Host {
 
   // The virtual clock as it stands, without delivering anything.
   [[nodiscard]] std::uint64_t clock_ms() const { return now_ms_; }
-  // The screen as the host last saw it: the program's own screen is gone once the run is over.
-  // It is exact for every end the host takes part in (the script used up, the time limit,
-  // QuitProgram); after an unhandled failure it is the screen of the last host call, or of the
-  // last display frame while the program was animating.
+  // The screen as the run left it, taken in RunEnded: the program's own screen is gone once
+  // the run is over. During the run it is the screen of a recent host call.
   [[nodiscard]] const Screen& last_screen() const { return last_screen_; }
   // Script items not delivered when the run ended.
   [[nodiscard]] std::size_t items_left() const { return script_.items.size() - next_item_; }

@@ -185,6 +185,13 @@ void WebHost::ReportFailure(std::string_view line) {
   JsErrorLine(std::string(line).c_str());
 }
 
+void WebHost::RunEnded() {
+  // The last picture is exact even when a failure nobody handled ended the run mid-drawing.
+  if (screen_ != nullptr) kept_screen_ = *screen_;
+  screen_ = nullptr;
+  keys_ = nullptr;
+}
+
 void WebHost::Finish(int exit_status) {
   // The program's screen and queue are gone by now: only the kept picture is shown.
   screen_ = nullptr;

@@ -121,3 +121,25 @@ TEST(FatalError, NoHeapForTheCaptureEndsWithTheReportAfterTheTune) {
 
 }  // namespace
 }  // namespace vellumar
+
+namespace vellumar {
+namespace {
+
+TEST(FatalError, FinalScreenOfAnUnhandledFailureShowsTheHalfDrawnGraph) {
+  // The second failure comes in the middle of the plot, after the input window has closed.
+  const auto result = RunSession("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " +
+                                 "\"100000000sin(x+9.84375)\" Enter");
+  ASSERT_EQ(result.exit_status, 207);
+  const auto dialog_open = RunSession("Enter F2");
+  // Inside the input field: light grey while the dialog is open, gone in the final screen.
+  ASSERT_EQ(dialog_open.screen.At(300, 250), kLightGrey);
+  EXPECT_NE(result.screen.At(300, 250), kLightGrey);
+  // The graph starts on the axis at column 5 and leaves the screen at once: its first line
+  // crosses the plot area above the axis before the rows grow beyond 32 bits.
+  int coloured = 0;
+  for (int y = 4; y < 230; ++y) coloured += result.screen.At(5, y) != kBlack ? 1 : 0;
+  EXPECT_GT(coloured, 100);
+}
+
+}  // namespace
+}  // namespace vellumar
