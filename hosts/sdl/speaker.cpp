@@ -10,6 +10,8 @@ namespace {
 constexpr int kSampleRate = 48000;
 // 5 ms a request: a tone starts within about 10 ms (the render lag plus one buffer).
 constexpr int kBufferFrames = 240;
+constexpr Uint64 kDrainLimitMs = 500;
+constexpr Uint32 kDrainPollMs = 5;
 
 }  // namespace
 
@@ -78,6 +80,18 @@ Speaker::Speaker() {
 
 Speaker::~Speaker() {
   if (device_ == 0) return;
+  // The device plays a little behind the program: let it finish what was scheduled, so that a
+  // tune is heard to its end when the program quits right after it; a tone the program left
+  // sounding (the window closed in the middle of a note) stops now.
+  Schedule(0);
+  const Uint64 give_up = SDL_GetTicks64() + kDrainLimitMs;
+  for (;;) {
+    SDL_LockAudioDevice(device_);
+    const bool done = timeline_.idle();
+    SDL_UnlockAudioDevice(device_);
+    if (done || SDL_GetTicks64() >= give_up) break;
+    SDL_Delay(kDrainPollMs);
+  }
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -121,6 +121,27 @@ class SpeakerDevice : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+std::vector<std::int16_t> ReadRaw(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::int16_t> wave(bytes.size() / 2);
+  std::memcpy(wave.data(), bytes.data(), wave.size() * 2);
+  return wave;
+}
+
+// The first stretch of sound: its first sample and the one after its last.
+std::pair<std::size_t, std::size_t> FirstTone(const std::vector<std::int16_t>& wave) {
+  std::size_t first = 0;
+  while (first < wave.size() && wave[first] == 0) ++first;
+  std::size_t last = first;
+  while (last < wave.size() && wave[last] != 0) ++last;
+  return {first, last};
+}
+
+double CounterToSamples(Uint64 ticks) {
+  return static_cast<double>(ticks) * kRate / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 TEST_F(SpeakerDevice, ToneLastsAsLongAsItSoundedOnTheClock) {
   const auto raw = dir_ / "speaker.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -137,22 +158,40 @@ TEST_F(SpeakerDevice, ToneLastsAsLongAsItSoundedOnTheClock) {
     sounded = SDL_GetPerformanceCounter() - on;
     SDL_Delay(100);
   }
-  std::ifstream in(raw, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::vector<std::int16_t> wave(bytes.size() / 2);
-  std::memcpy(wave.data(), bytes.data(), wave.size() * 2);
-
-  std::size_t first = 0;
-  while (first < wave.size() && wave[first] == 0) ++first;
-  std::size_t last = first;
-  while (last < wave.size() && wave[last] != 0) ++last;
+  const auto wave = ReadRaw(raw);
+  const auto [first, last] = FirstTone(wave);
   ASSERT_LT(first, wave.size());
-  const double expected =
-      static_cast<double>(sounded) * kRate / static_cast<double>(SDL_GetPerformanceFrequency());
   // The tone's samples span the time between the two calls, to within a millisecond.
-  EXPECT_NEAR(static_cast<double>(last - first), expected, kRate / 1000.0);
+  EXPECT_NEAR(static_cast<double>(last - first), CounterToSamples(sounded), kRate / 1000.0);
   EXPECT_NEAR(MeasuredHz(wave, first, last), 440.0, 1.0);
   EXPECT_EQ(CountSounding(wave, last, wave.size()), 0u);
+}
+
+// The device plays a little behind: closing it right after a tone still plays the tone to its
+// end, and a tone left sounding stops when the speaker goes.
+TEST_F(SpeakerDevice, ClosingPlaysWhatWasScheduledAndStopsATone) {
+  for (const bool left_sounding : {false, true}) {
+    SCOPED_TRACE(left_sounding ? "left sounding" : "switched off");
+    const auto raw = dir_ / (left_sounding ? "sounding.raw" : "off.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    Uint64 sounded = 0;
+    {
+      Speaker speaker;
+      ASSERT_TRUE(speaker.has_device());
+      SDL_Delay(30);
+      const Uint64 on = SDL_GetPerformanceCounter();
+      speaker.ToneOn(262);
+      SDL_Delay(150);
+      if (!left_sounding) speaker.ToneOff();
+      sounded = SDL_GetPerformanceCounter() - on;
+    }
+    const auto wave = ReadRaw(raw);
+    const auto [first, last] = FirstTone(wave);
+    ASSERT_LT(first, wave.size());
+    EXPECT_NEAR(static_cast<double>(last - first), CounterToSamples(sounded), 2 * kRate / 1000.0);
+    EXPECT_LT(last, wave.size()) << "the file ends while the tone sounds";
+  }
 }
 
 TEST_F(SpeakerDevice, WithoutAnAudioDeviceTheSpeakerIsSilent) {
