@@ -43,6 +43,8 @@ class SdlWindow {
   void ToggleFullscreen();
   // The display's refresh rate, for pacing the frames of an animation.
   [[nodiscard]] int refresh_hz() const;
+  [[nodiscard]] SDL_Window* handle() const { return window_; }
+  [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
 
  private:
   SDL_Window* window_ = nullptr;

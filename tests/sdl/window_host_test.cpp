@@ -162,6 +162,57 @@ class WindowHostTest : public ::testing::Test {
   std::unique_ptr<WindowHost> host_;
 };
 
+// What the window shows: every pixel of the screen as a block of its palette colour, at the
+// largest whole factor, centred on black. The dummy driver draws with SDL's software renderer
+// into memory, so the picture can be read back.
+TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x)
+      screen_.Plot(x, y, static_cast<Colour>((x / 3 + y) % 16));
+  }
+  SDL_SetWindowSize(window_->handle(), 1400, 1000);
+  window_->Show(screen_);
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(window_->renderer(), &w, &h);
+  ASSERT_EQ(w, 1400);
+  ASSERT_EQ(h, 1000);
+  std::vector<std::uint32_t> shown(static_cast<std::size_t>(w * h));
+  ASSERT_EQ(SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                 shown.data(), w * 4),
+            0)
+      << SDL_GetError();
+  const SDL_Rect placed = ScreenPlacement(w, h);
+  ASSERT_EQ(placed.w, 1280);
+  std::size_t wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool inside =
+          x >= placed.x && x < placed.x + placed.w && y >= placed.y && y < placed.y + placed.h;
+      const std::uint32_t expected =
+          inside ? kWindowPalette[screen_.At((x - placed.x) / 2, (y - placed.y) / 2)] : 0xFF000000u;
+      wrong += (shown[static_cast<std::size_t>(y * w + x)] | 0xFF000000u) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// The window's colours are those of the screenshots, entry for entry.
+TEST_F(WindowHostTest, WindowPaletteIsThePalettesOfTheScreenshots) {
+  ASSERT_TRUE(WriteScreenPng(screen_, "palette.png"));
+  std::ifstream in("palette.png", std::ios::binary);
+  const std::string png(std::istreambuf_iterator<char>(in), {});
+  const std::size_t at = png.find("PLTE");
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t i = 0; i < kWindowPalette.size(); ++i) {
+    std::uint32_t rgb = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      rgb = rgb << 8 | static_cast<unsigned char>(png[at + 4 + 3 * i + c]);
+    }
+    EXPECT_EQ(kWindowPalette[i], 0xFF000000u | rgb) << "colour " << i;
+  }
+}
+
 TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12NeverDo) {
   PushKey(SDL_SCANCODE_F2, KMOD_NONE, SDLK_F2, nullptr);
   PushKey(SDL_SCANCODE_S, KMOD_NONE, SDLK_s, "s");
