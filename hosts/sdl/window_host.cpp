@@ -184,6 +184,7 @@ void WindowHost::QueueWords() {
   for (const KeyCode word : words_) {
     const std::uint64_t now_ms = NowMs();
     // A full queue drops the key, as the BIOS does; a dropped key is not part of the session.
+    // Changed from the DOS version: no beep for it, which would cut into a tune being played.
     if (keys_->Push(word) && recorder_ != nullptr) recorder_->KeyArrived(word, now_ms);
     if (timing_log_ != nullptr) {
       std::fprintf(timing_log_, "key %" PRIu64 " 0x%04X\n", NowUs(), word.word);
