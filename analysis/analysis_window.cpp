@@ -51,17 +51,6 @@ constexpr Cp866String kCyclicFrequencyLabel{u8"Циклическая часто
 constexpr Cp866String kAmplitudeLabel{u8"Амплитуда колебаний (м): ~"};
 constexpr Cp866String kPhaseLabel{u8"Начальная фаза (рад): ~"};
 
-constexpr std::int32_t kWindowLeft = 75;
-constexpr std::int32_t kWindowTop = 110;
-constexpr std::int32_t kWindowRight = 565;
-constexpr std::int32_t kWindowBottom = 370;
-constexpr std::int32_t kPanelLeft = 80;
-constexpr std::int32_t kPanelTop = 135;
-constexpr std::int32_t kPanelRight = 560;
-constexpr std::int32_t kPanelBottom = 365;
-constexpr std::int32_t kLineX = 95;
-constexpr std::int32_t kLineTop = 122;
-constexpr std::int32_t kLineSpacing = 16;
 
 // FormatReal of a result once it has been rounded to a stored real.
 Text FormatResult(long double value) {
@@ -183,14 +172,15 @@ void ShowAnalysis(Platform& platform, ProgramState& state) {
   // Every text is ready before the window is drawn: a failure here leaves the screen untouched.
   const ReportLines lines = BuildReportLines(state.function_model);
 
-  DrawWindow(platform, state, kWindowLeft, kWindowTop, kWindowRight, kWindowBottom, kWindowTitle,
+  const Rect& window = kTextWindowRect;
+  const Rect& panel = kTextPanelRect;
+  DrawWindow(platform, state, window.left, window.top, window.right, window.bottom, kWindowTitle,
              kWindowStatus);
-  DrawSunkenBox(platform.graphics(), kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kLightGrey,
+  DrawSunkenBox(platform.graphics(), panel.left, panel.top, panel.right, panel.bottom, kLightGrey,
                 kWhite, kDarkGrey);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto row = kLineTop + kLineSpacing * static_cast<std::int32_t>(i + 1);
     // Kept as the DOS version did it: no line closes its highlight, the value stays magenta.
-    DrawMarkedText(platform.screen(), kLineX, row, lines[i], state.font);
+    DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);
   }
 
   do {

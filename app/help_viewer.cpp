@@ -23,10 +23,6 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
 
-constexpr std::int32_t kHelpTextX = 95;
-constexpr std::int32_t kHelpTextTop = 122;
-constexpr std::int32_t kHelpLineSpacing = 16;
-
 // True when the stream stands at the end of the text: its end or a Ctrl-Z.
 bool AtEndOfText(std::istream& in) {
   const auto next = in.peek();
@@ -57,8 +53,12 @@ std::vector<Text> ReadHelpLines(std::istream& in, std::size_t max_lines) {
 
 void ShowHelp(Platform& platform, ProgramState& state) {
   SaveScreenRect(platform, state);
-  DrawWindow(platform, state, 75, 110, 565, 370, kHelpTitle, kHelpStatus);
-  DrawSunkenBox(platform.graphics(), 80, 135, 560, 365, kLightGrey, kWhite, kDarkGrey);
+  const Rect& window = kTextWindowRect;
+  const Rect& panel = kTextPanelRect;
+  DrawWindow(platform, state, window.left, window.top, window.right, window.bottom, kHelpTitle,
+             kHelpStatus);
+  DrawSunkenBox(platform.graphics(), panel.left, panel.top, panel.right, panel.bottom, kLightGrey,
+                kWhite, kDarkGrey);
   {
     // A missing or unreadable file simply leaves the panel empty. Only a regular file is read:
     // a pipe of that name would wait for a writer, and a device may never reach a line end.
@@ -68,9 +68,8 @@ void ShowHelp(Platform& platform, ProgramState& state) {
     if (std::filesystem::is_regular_file(help_file, error)) file.open(help_file, std::ios::binary);
     const std::vector<Text> lines = ReadHelpLines(file, kHelpLineCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const auto row = kHelpTextTop + kHelpLineSpacing * static_cast<std::int32_t>(i + 1);
       // Kept as the DOS version did it: long lines run over the panel's edge; the screen clips.
-      DrawMarkedText(platform.screen(), kHelpTextX, row, lines[i], state.font);
+      DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);
     }
   }
   do {

@@ -7,6 +7,7 @@
 #include "app/program_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "ui/screen_save.h"
 
 namespace vellumar {
 
@@ -15,6 +16,16 @@ inline constexpr Cp866String kMainMenuHint{
     u8" ~F1~ Cправка  ~F2~ Новый График  ~F3~ Очистить  ~F4~ Анализ  ~F5~ Демо        ~F10~ Выход"};
 
 inline constexpr Rect kStatusBarRect = Rect::FromCorners(3, 460, 637, 479);
+
+// The text window of help and analysis covers exactly the saved rectangle; its light grey panel
+// holds fourteen lines of marked text, 16 pixels apart.
+inline constexpr Rect kTextWindowRect = kScreenSaveRect;
+inline constexpr Rect kTextPanelRect = Rect::FromCorners(80, 135, 560, 365);
+inline constexpr std::int32_t kTextLineX = 95;
+// The row of text line `line`, counted from 1.
+constexpr std::int32_t TextLineRow(std::size_t line) {
+  return 122 + 16 * static_cast<std::int32_t>(line);
+}
 
 void DrawFrame(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                std::int32_t y2, Colour colour);
