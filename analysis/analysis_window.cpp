@@ -51,7 +51,6 @@ constexpr Cp866String kCyclicFrequencyLabel{u8"Циклическая часто
 constexpr Cp866String kAmplitudeLabel{u8"Амплитуда колебаний (м): ~"};
 constexpr Cp866String kPhaseLabel{u8"Начальная фаза (рад): ~"};
 
-
 // FormatReal of a result once it has been rounded to a stored real.
 Text FormatResult(long double value) {
   return FormatReal(StoredReal::Round(value));

@@ -16,8 +16,23 @@ struct Note {
 
 // Kept as the DOS version tuned them: several pitches a hertz or two off the equal scale.
 constexpr std::array<Note, 17> kNoteTable = {{
-    {0, 247}, {1, 262}, {2, 294}, {-3, 312}, {3, 330}, {4, 349}, {5, 392}, {-6, 416}, {6, 440},
-    {7, 494}, {8, 524}, {9, 588}, {10, 660}, {11, 698}, {12, 783}, {13, 878}, {14, 985},
+    {0, 247},
+    {1, 262},
+    {2, 294},
+    {-3, 312},
+    {3, 330},
+    {4, 349},
+    {5, 392},
+    {-6, 416},
+    {6, 440},
+    {7, 494},
+    {8, 524},
+    {9, 588},
+    {10, 660},
+    {11, 698},
+    {12, 783},
+    {13, 878},
+    {14, 985},
 }};
 
 struct TuneStep {
@@ -27,8 +42,22 @@ struct TuneStep {
 constexpr std::int16_t kPause = 0x7FFF;
 
 constexpr std::array<TuneStep, 16> kErrorTune = {{
-    {1, 500}, {kPause, 10}, {1, 500}, {1, 200}, {kPause, 10}, {1, 500}, {kPause, 10}, {-3, 400},
-    {2, 200}, {2, 400}, {kPause, 10}, {1, 200}, {1, 400}, {kPause, 10}, {0, 200}, {1, 400},
+    {1, 500},
+    {kPause, 10},
+    {1, 500},
+    {1, 200},
+    {kPause, 10},
+    {1, 500},
+    {kPause, 10},
+    {-3, 400},
+    {2, 200},
+    {2, 400},
+    {kPause, 10},
+    {1, 200},
+    {1, 400},
+    {kPause, 10},
+    {0, 200},
+    {1, 400},
 }};
 
 constexpr Cp866String kErrorTitle{u8"Ошибка"};

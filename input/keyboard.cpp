@@ -16,7 +16,9 @@ KeyCode PeekKeyCode(Platform& platform) {
   return platform.keys().Peek();
 }
 
-bool KeyAvailable(Platform& platform) { return PeekKeyCode(platform) != kNoKey; }
+bool KeyAvailable(Platform& platform) {
+  return PeekKeyCode(platform) != kNoKey;
+}
 
 void WaitKey(Platform& platform, KeyCode& key) {
   KeyCode next;

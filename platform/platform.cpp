@@ -17,7 +17,9 @@ Platform::Platform(Host& host, PlatformOptions options)
   host_.Attach(screen_, keys_);
 }
 
-void Platform::Delay(std::uint32_t ms) { host_.SleepUntil(host_.NowMs() + ms); }
+void Platform::Delay(std::uint32_t ms) {
+  host_.SleepUntil(host_.NowMs() + ms);
+}
 
 void Platform::Randomize() {
   if (options_.seed) {
@@ -46,8 +48,7 @@ std::optional<std::filesystem::path> FindInDirectory(const std::filesystem::path
   std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
   if (ec) return std::nullopt;
   for (const auto& entry : it) {
-    if (SameNameIgnoringCase(entry.path().filename().string(), name) &&
-        entry.is_regular_file(ec)) {
+    if (SameNameIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(ec)) {
       return dir.empty() ? entry.path().filename() : entry.path();
     }
   }

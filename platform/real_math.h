@@ -28,8 +28,12 @@ inline long double Cos(long double t) {
 
 #else
 
-inline long double Sin(long double t) { return std::sin(t); }
-inline long double Cos(long double t) { return std::cos(t); }
+inline long double Sin(long double t) {
+  return std::sin(t);
+}
+inline long double Cos(long double t) {
+  return std::cos(t);
+}
 
 #endif
 

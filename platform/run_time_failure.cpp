@@ -21,12 +21,16 @@ const char* FailureName(FailureNumber number) {
 
 }  // namespace
 
-const char* RunTimeFailure::what() const noexcept { return FailureName(number_); }
+const char* RunTimeFailure::what() const noexcept {
+  return FailureName(number_);
+}
 
 std::string FailureReportLine(FailureNumber number) {
   return "Runtime error " + std::to_string(static_cast<int>(number)) + ": " + FailureName(number);
 }
 
-void RaiseFailure(FailureNumber number) { throw RunTimeFailure(number); }
+void RaiseFailure(FailureNumber number) {
+  throw RunTimeFailure(number);
+}
 
 }  // namespace vellumar

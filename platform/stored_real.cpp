@@ -50,8 +50,8 @@ long double RoundBits(long double value) {
   if (exponent > kLargestExponent) RaiseFailure(FailureNumber::kFloatingPointOverflow);
   if (exponent < kSmallestExponent) return 0.0L;
   bits.significand = significand;
-  bits.sign_exponent = static_cast<std::uint16_t>((bits.sign_exponent & 0x8000) |
-                                                  (exponent + kExponentBias));
+  bits.sign_exponent =
+      static_cast<std::uint16_t>((bits.sign_exponent & 0x8000) | (exponent + kExponentBias));
   long double result = 0.0L;
   std::memcpy(&result, &bits, 10);
   return result;

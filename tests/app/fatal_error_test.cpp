@@ -1,10 +1,11 @@
 // The first run-time failure: the tune, the message, the restart; and what ends the program.
+#include "app/fatal_error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/fatal_error.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/graphics.h"
 
@@ -71,7 +72,8 @@ TEST(FatalError, FirstFailureRestartsAtTheMainScreenWithTheAboutBox) {
   EXPECT_EQ(restarted.exit_status, 0);
   EXPECT_EQ(restarted.screen.pixels(), fresh_about.screen.pixels());
   // The function model was cleared by the restart: F4 asks for a function as at a fresh start.
-  const auto after = RunSession("Enter F2 \"sin(x)\" Enter F2 " + kHugeFunction + " Enter Enter Enter F4");
+  const auto after =
+      RunSession("Enter F2 \"sin(x)\" Enter F2 " + kHugeFunction + " Enter Enter Enter F4");
   EXPECT_EQ(after.screen.pixels(), fresh_guard.screen.pixels());
 }
 
@@ -93,8 +95,8 @@ TEST(FatalError, SecondFailureEndsTheProgramWithItsNumber) {
 }
 
 TEST(FatalError, SecondFailureOfAnotherKindReportsItsOwnNumber) {
-  const auto result = RunSession("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kTinyB +
-                          " Enter F4");
+  const auto result =
+      RunSession("Enter F2 " + kHugeFunction + " Enter Enter Enter F2 " + kTinyB + " Enter F4");
   EXPECT_EQ(result.exit_status, 207);
 }
 

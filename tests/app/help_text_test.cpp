@@ -16,7 +16,9 @@ struct HelpCase {
   std::vector<std::string> lines;
 };
 
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string Repeat(char c, std::size_t n) {
+  return std::string(n, c);
+}
 
 std::string NumberedLines(int count) {
   std::string out;
@@ -39,13 +41,17 @@ TEST(HelpText, ReadsLinesAsTheWindowShowsThem) {
       {"empty lines are lines", "\r\n\r\nthree\r\n", {"", "", "three"}},
       {"LF alone is an ordinary byte", "a\nb\nc", {"a\nb\nc"}},
       {"LF after CR belongs to the line end only once", "a\r\n\nb\r\n", {"a", "\nb"}},
-      {"Ctrl-Z inside line 3 ends the text", "one\r\ntwo\r\nthr\x1A" "ee\r\nfour\r\n",
+      {"Ctrl-Z inside line 3 ends the text",
+       "one\r\ntwo\r\nthr\x1A"
+       "ee\r\nfour\r\n",
        {"one", "two", "thr"}},
       {"Ctrl-Z at the start shows nothing", "\x1Aone\r\n", {}},
       {"twenty lines give fourteen", NumberedLines(20), NumberedLineTexts(14)},
       {"a 300-byte line keeps 255 and skips the rest",
-       Repeat('a', 255) + Repeat('b', 45) + "\r\nnext\r\n", {Repeat('a', 255), "next"}},
-      {"LF-only file: one line of 255 bytes", Repeat('x', 100) + "\n" + Repeat('y', 400) + "\n",
+       Repeat('a', 255) + Repeat('b', 45) + "\r\nnext\r\n",
+       {Repeat('a', 255), "next"}},
+      {"LF-only file: one line of 255 bytes",
+       Repeat('x', 100) + "\n" + Repeat('y', 400) + "\n",
        {Repeat('x', 100) + "\n" + Repeat('y', 154)}},
       {"tildes and control bytes are kept", "~F1~ help\t\x01\r\n", {"~F1~ help\t\x01"}},
   };

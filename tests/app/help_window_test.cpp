@@ -20,8 +20,9 @@ constexpr int kLineStep = 16;
 class HelpWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vellumar-help-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("vellumar-help-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(VELLUMAR_SOURCE_DIR "/assets/vgarus.fnt", dir_ / "vgarus.fnt");
@@ -82,7 +83,10 @@ TEST_F(HelpWindow, DrawsTheLinesOfTheFileAtTheirRows) {
       {"empty file", "", true, FirstInked(0)},
       {"twenty lines", Lines(20), true, FirstInked(14)},
       {"LF line ends only", "Alpha\nBeta\nGamma\n", true, FirstInked(1)},
-      {"Ctrl-Z inside line 3", "One\r\nTwo\r\nThr\x1A" "ee\r\nFour\r\n", true, FirstInked(3)},
+      {"Ctrl-Z inside line 3",
+       "One\r\nTwo\r\nThr\x1A"
+       "ee\r\nFour\r\n",
+       true, FirstInked(3)},
       {"a 300-byte line", std::string(300, 'W') + "\r\nNext\r\n", true, FirstInked(2)},
   };
   for (const auto& c : cases) {
@@ -94,7 +98,9 @@ TEST_F(HelpWindow, DrawsTheLinesOfTheFileAtTheirRows) {
 }
 
 TEST_F(HelpWindow, CtrlZCutsTheThirdLineWhereItStands) {
-  WriteHelp("One\r\nTwo\r\nThr\x1A" "ee\r\n");
+  WriteHelp(
+      "One\r\nTwo\r\nThr\x1A"
+      "ee\r\n");
   const auto result = RunSession("Enter F1");
   EXPECT_TRUE(LineHasInk(result.screen, 3, 95, 95 + 3 * 8 - 1));
   EXPECT_FALSE(LineHasInk(result.screen, 3, 95 + 3 * 8, 559));
