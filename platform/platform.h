@@ -18,8 +18,8 @@
 namespace vellumar {
 
 struct PlatformOptions {
-  std::optional<std::uint32_t> seed;        // fixes Randomize; none means the clock seeds it
-  std::optional<std::size_t> heap_limit;    // bytes the heap may hand out; none means no limit
+  std::optional<std::uint32_t> seed;             // fixes Randomize; none means the clock seeds it
+  std::optional<std::size_t> heap_limit;         // bytes the heap may hand out; none means no limit
   std::vector<std::filesystem::path> data_dirs;  // where assets are found after the current dir
 };
 

@@ -24,7 +24,8 @@ class RunTimeFailure : public std::exception {
   FailureNumber number_;
 };
 
-// The one-line report of a failure nobody handled, e.g. "Runtime error 205: floating point overflow".
+// The one-line report of a failure nobody handled, e.g. "Runtime error 205: floating point
+// overflow".
 [[nodiscard]] std::string FailureReportLine(FailureNumber number);
 
 [[noreturn]] void RaiseFailure(FailureNumber number);

@@ -1,4 +1,5 @@
-// The 640x480 screen of colour indices: the only thing that touches pixels, and where clipping lives.
+// The 640x480 screen of colour indices: the only thing that touches pixels, and where clipping
+// lives.
 #pragma once
 
 #include <array>
@@ -65,8 +66,7 @@ class Screen {
   void Plot(std::int32_t x, std::int32_t y, Colour colour);
   // Fills the part of `area` on the screen with the pattern, anchored to screen coordinates:
   // pixel (x, y) takes `colour` where bit 7 - x%8 of row y%8 is set, else `background`.
-  void FillRect(const Rect& area, const FillPattern& pattern, Colour colour,
-                   Colour background);
+  void FillRect(const Rect& area, const FillPattern& pattern, Colour colour, Colour background);
   // Draws the line from `from` to `to`, both end points included, lighting exactly the pixels of
   // the unclipped line that fall on the screen; the cost follows the visible part only.
   void DrawLine(Point from, Point to, Colour colour);
