@@ -1,12 +1,51 @@
 // The vellumar executable: the window, or the headless run with --headless; --help and --version.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "hosts/headless/headless_host.h"
 #ifdef VELLUMAR_WITH_SDL
-#include "hosts/sdl/sdl_host.h"
+#include <dlfcn.h>
 #endif
+
+namespace {
+
+#ifdef VELLUMAR_WITH_SDL
+constexpr const char* kWindowModuleName = "libvellumar_window.so";
+constexpr const char* kWindowEntryName = "VellumarWindowMain";
+using WindowEntry = int (*)(int, char**);
+
+// The window host is loaded only now, beside the executable first, then from the installed
+// library directory, so that a headless run never loads the display and sound libraries.
+int RunWindow(int argc, char** argv) {
+  std::vector<std::filesystem::path> candidates;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back(exe.parent_path() / kWindowModuleName);
+  candidates.push_back(std::filesystem::path(VELLUMAR_WINDOW_DIR) / kWindowModuleName);
+  std::string errors;
+  for (const auto& path : candidates) {
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      errors += std::string("\n  ") + dlerror();
+      continue;
+    }
+    if (auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) {
+      return entry(argc, argv);
+    }
+    errors += "\n  " + path.string() + ": no window entry";
+  }
+  std::cerr << "vellumar: the window host could not be loaded:" << errors
+            << "\nvellumar: the program still runs without a window with --headless\n";
+  return 1;
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -24,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
 #ifdef VELLUMAR_WITH_SDL
-  return vellumar::SdlMain(argc, argv);
+  return RunWindow(argc, argv);
 #else
   std::cerr << "vellumar: this build has no window; run it with --headless (see vellumar --help)\n";
   return 1;

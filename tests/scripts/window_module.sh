@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The window host is a module loaded on demand: the executable itself does not link SDL, a
+# headless run works without the module, and a missing module is a clear failure, not a crash.
+set -euo pipefail
+binary=${VELLUMAR_BINARY:?}
+module="$(dirname "$binary")/libvellumar_window.so"
+if [[ ! -f $module ]]; then
+  echo "skipped: this build has no window module"
+  exit 77
+fi
+if ldd "$binary" | grep -q libSDL2; then
+  echo "FAIL: the executable links SDL itself"; exit 1
+fi
+ldd "$module" | grep -q libSDL2 || { echo "FAIL: the module does not link SDL"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$binary" "$work/vellumar"
+cd "$work"
+out=$(./vellumar --headless --keys 'Enter F10')
+[[ $out == *"Until next time..."* ]] || { echo "FAIL: headless run without the module: $out"; exit 1; }
+status=0
+err=$(DISPLAY=:99 ./vellumar 2>&1 >/dev/null) || status=$?
+if [[ $status -ne 1 || $err != *"window host could not be loaded"* ]]; then
+  echo "FAIL: a missing module gave status $status and: $err"; exit 1
+fi
+echo "ok"
