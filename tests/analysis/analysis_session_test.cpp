@@ -8,6 +8,7 @@
 
 #include "analysis/report_file.h"
 #include "analysis_test_files.h"
+#include "expected_reports.h"
 #include "hosts/headless/headless_host.h"
 #include "ui/bitmap_font.h"
 
@@ -15,23 +16,6 @@ namespace vellumar {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::array<std::string, kReportLineCount> k2Sin3XPlus1Lines = {
-    "Функция: ~2SIN(3X+1)",
-    "--------- АЛГЕБРА -----------",
-    "Производная функции: ~6COS(3X+1)",
-    "Период функции: ~0.67 pi",
-    "Наименьшее значение: ~-2",
-    "Наибольшее значение: ~2",
-    "Нули функции: ~-0.33+0.33*pi*k, где k - целое число",
-    "",
-    "--------- ФИЗИКА ------------",
-    "Период колебаний (с): ~2.09",
-    "Частота колебаний (Гц): ~0.48",
-    "Циклическая частота (рад/с): ~3",
-    "Амплитуда колебаний (м): ~2",
-    "Начальная фаза (рад): ~1",
-};
 
 // The file as the user should find it: code page 866 lines, each ended by CR LF.
 std::string ExpectedFile(const std::array<std::string, kReportLineCount>& utf8_lines) {

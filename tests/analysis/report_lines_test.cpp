@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/analysis_window.h"
+#include "expected_reports.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -34,23 +35,7 @@ TEST(ReportLines, CompleteReports) {
     std::array<std::string, kReportLineCount> lines;
   };
   const std::vector<Case> cases = {
-      {Model(FunctionKind::kSin, 2, 3, 1, "2SIN(3X+1)"),
-       {
-           "Функция: ~2SIN(3X+1)",
-           "--------- АЛГЕБРА -----------",
-           "Производная функции: ~6COS(3X+1)",
-           "Период функции: ~0.67 pi",
-           "Наименьшее значение: ~-2",
-           "Наибольшее значение: ~2",
-           "Нули функции: ~-0.33+0.33*pi*k, где k - целое число",
-           "",
-           "--------- ФИЗИКА ------------",
-           "Период колебаний (с): ~2.09",
-           "Частота колебаний (Гц): ~0.48",
-           "Циклическая частота (рад/с): ~3",
-           "Амплитуда колебаний (м): ~2",
-           "Начальная фаза (рад): ~1",
-       }},
+      {Model(FunctionKind::kSin, 2, 3, 1, "2SIN(3X+1)"), k2Sin3XPlus1Lines},
       {Model(FunctionKind::kCtg, 1, 2, -1, "CTG(2X-1)"),
        {
            "Функция: ~CTG(2X-1)",
