@@ -1,10 +1,18 @@
 // The BGI-like graphics operations: drawing state, lines, bars, saved images and the 8x8 text.
 #include "platform/graphics.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/host.h"
+#include "platform/pixel_words.h"
 
 namespace vellumar {
 
@@ -12,10 +20,11 @@ namespace {
 
 constexpr std::size_t kImageHeaderBytes = 6;
 constexpr std::size_t kImagePlanes = 4;
+constexpr std::size_t kPixelsPerByte = 8;
 constexpr int kBuiltinGlyphSize = 8;
 
 std::size_t PlaneBytes(std::uint64_t width) {
-  return static_cast<std::size_t>((width + 7) / 8);
+  return static_cast<std::size_t>((width + kPixelsPerByte - 1) / kPixelsPerByte);
 }
 
 std::size_t ImageBytes(std::uint64_t width, std::uint64_t height) {
@@ -29,6 +38,63 @@ void PutWord(std::uint8_t* at, std::uint16_t value) {
 
 std::uint16_t GetWord(const std::uint8_t* at) {
   return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+#if defined(__SSE2__)
+void StorePlaneBytes(std::uint8_t* at, int mask) {
+  const auto bytes = static_cast<std::uint16_t>(mask);
+  std::memcpy(at, &bytes, sizeof bytes);
+}
+#endif
+
+// `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
+// bit 7 the leftmost.
+void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  // Sixteen pixels at a time: the top bit of each byte after a shift is one plane's bit, and
+  // movemask collects sixteen of them. The bytes are first reversed within each group of eight,
+  // so that a group's leftmost pixel lands in bit 7 of its byte.
+  for (; j + 2 <= groups; j += 2) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j * kPixelsPerByte));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+    v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
+    StorePlaneBytes(out + j, _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+    StorePlaneBytes(out + stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
+    StorePlaneBytes(out + 2 * stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
+    StorePlaneBytes(out + 3 * stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
+  }
+#endif
+  for (; j < groups; ++j) {
+    const std::uint64_t group = LoadPixels(pixels + j * kPixelsPerByte);
+    out[j] = GatherPlane(group, 0);
+    out[stride + j] = GatherPlane(group, 1);
+    out[2 * stride + j] = GatherPlane(group, 2);
+    out[3 * stride + j] = GatherPlane(group, 3);
+  }
+}
+
+// Entry b of table p: the colour bits that plane p's byte b gives its eight pixels.
+constexpr auto kPlaneBits = [] {
+  std::array<std::array<std::uint64_t, 256>, kImagePlanes> table{};
+  for (std::size_t plane = 0; plane < kImagePlanes; ++plane) {
+    for (std::size_t bits = 0; bits < 256; ++bits) table[plane][bits] = kSpreadBits[bits] << plane;
+  }
+  return table;
+}();
+
+// The groups of eight pixels `first` to `last` of a row from its four bit planes of `bytes`
+// bytes each, into `out`.
+void UnpackRow(const std::uint8_t* planes, std::size_t bytes, std::size_t first, std::size_t last,
+               Colour* out) {
+  const std::uint8_t* plane0 = planes;
+  const std::uint8_t* plane1 = planes + bytes;
+  const std::uint8_t* plane2 = planes + 2 * bytes;
+  const std::uint8_t* plane3 = planes + 3 * bytes;
+  for (std::size_t j = first; j <= last; ++j, out += kPixelsPerByte) {
+    StorePixels(out, kPlaneBits[0][plane0[j]] | kPlaneBits[1][plane1[j]] |
+                         kPlaneBits[2][plane2[j]] | kPlaneBits[3][plane3[j]]);
+  }
 }
 
 }  // namespace
@@ -107,16 +173,28 @@ void Graphics::GetImage(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::
   PutWord(out + 4, 0);
   out += kImageHeaderBytes;
   const std::size_t plane_bytes = PlaneBytes(width);
-  for (std::int64_t row = 0; row < height; ++row) {
-    const auto y = static_cast<std::int32_t>(r.top + row);
-    for (std::size_t i = 0; i < kImagePlanes * plane_bytes; ++i) out[i] = 0;
-    for (std::int64_t col = 0; col < width; ++col) {
-      const Colour c = screen_.At(static_cast<std::int32_t>(r.left + col), y);
-      const auto byte = static_cast<std::size_t>(col / 8);
-      const auto bit = static_cast<std::uint8_t>(0x80u >> (col % 8));
-      for (std::size_t plane = 0; plane < kImagePlanes; ++plane) {
-        if (c & (1u << plane)) out[plane * plane_bytes + byte] |= bit;
+  // Rows wholly on the screen are packed where they lie, but for a last group of fewer than
+  // eight pixels. Other rows are read with the screen's clipping first, off-screen pixels black.
+  // Either way the pixels past the right edge are black, so the unused low bits of each row's
+  // last plane bytes are 0.
+  const Rect visible = Screen::VisiblePart(r.left, r.top, r.right, r.bottom);
+  const bool whole_rows = !visible.empty() && visible.left == r.left && visible.right == r.right;
+  const auto whole_groups = static_cast<std::size_t>(width) / kPixelsPerByte;
+  const auto last_pixels = static_cast<std::size_t>(width) % kPixelsPerByte;
+  std::vector<Colour> row(plane_bytes * kPixelsPerByte, kBlack);
+  for (std::int64_t i = 0; i < height; ++i) {
+    const std::int64_t y = std::int64_t{r.top} + i;
+    if (whole_rows && y >= visible.top && y <= visible.bottom) {
+      const Colour* line = screen_.pixels().data() + y * kScreenWidth + r.left;
+      PackRow(line, whole_groups, out, plane_bytes);
+      if (last_pixels != 0) {
+        Colour last[kPixelsPerByte] = {};
+        std::memcpy(last, line + whole_groups * kPixelsPerByte, last_pixels);
+        PackRow(last, 1, out + whole_groups, plane_bytes);
       }
+    } else {
+      screen_.ReadSpan(r.left, y, row.data(), static_cast<std::size_t>(width));
+      PackRow(row.data(), plane_bytes, out, plane_bytes);
     }
     out += kImagePlanes * plane_bytes;
   }
@@ -131,23 +209,21 @@ void Graphics::PutImage(std::int32_t x, std::int32_t y, const HeapBlock& image) 
   if (image.size() < ImageBytes(width, height)) return;
   in += kImageHeaderBytes;
   const std::size_t plane_bytes = PlaneBytes(width);
-  for (std::int64_t row = 0; row < height; ++row) {
-    const std::int64_t py = std::int64_t{y} + row;
-    for (std::int64_t col = 0; col < width; ++col) {
-      const std::int64_t px = std::int64_t{x} + col;
-      const auto byte = static_cast<std::size_t>(col / 8);
-      const auto bit = static_cast<std::uint8_t>(0x80u >> (col % 8));
-      Colour c = 0;
-      for (std::size_t plane = 0; plane < kImagePlanes; ++plane) {
-        if (in[plane * plane_bytes + byte] & bit) c |= static_cast<Colour>(1u << plane);
-      }
-      // Pixels past the 32-bit range are far off the screen; everything else the screen clips.
-      if (px <= std::numeric_limits<std::int32_t>::max() &&
-          py <= std::numeric_limits<std::int32_t>::max()) {
-        screen_.Plot(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py), c);
-      }
-    }
-    in += kImagePlanes * plane_bytes;
+  const std::size_t row_bytes = kImagePlanes * plane_bytes;
+  const Rect visible =
+      Screen::VisiblePart(x, y, std::int64_t{x} + width - 1, std::int64_t{y} + height - 1);
+  if (visible.empty()) return;
+  // Only the groups of eight that hold visible columns are unpacked.
+  const auto first_column = static_cast<std::size_t>(visible.left - std::int64_t{x});
+  const auto last_column = static_cast<std::size_t>(visible.right - std::int64_t{x});
+  const std::size_t first_byte = first_column / kPixelsPerByte;
+  const std::size_t last_byte = last_column / kPixelsPerByte;
+  std::vector<Colour> row((last_byte - first_byte + 1) * kPixelsPerByte);
+  for (std::int32_t py = visible.top; py <= visible.bottom; ++py) {
+    UnpackRow(in + static_cast<std::size_t>(py - std::int64_t{y}) * row_bytes, plane_bytes,
+              first_byte, last_byte, row.data());
+    screen_.WriteSpan(visible.left, py, row.data() + (first_column - first_byte * kPixelsPerByte),
+                      static_cast<std::size_t>(visible.width()));
   }
 }
 
@@ -159,11 +235,7 @@ void Graphics::OutTextXY(std::int32_t x, std::int32_t y, std::string_view text) 
     const auto& glyph = kBuiltinFont8x8[static_cast<unsigned char>(ch)];
     for (int row = 0; row < kBuiltinGlyphSize; ++row) {
       if (std::int64_t{y} + row > std::numeric_limits<std::int32_t>::max()) break;
-      for (int col = 0; col < kBuiltinGlyphSize; ++col) {
-        if (glyph[row] & (0x80u >> col)) {
-          screen_.Plot(static_cast<std::int32_t>(pen + col), y + row, colour_);
-        }
-      }
+      screen_.InkRow8(static_cast<std::int32_t>(pen), y + row, glyph[row], colour_);
     }
     pen += kBuiltinGlyphSize;
   }

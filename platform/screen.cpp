@@ -1,8 +1,12 @@
-// The screen buffer's drawing primitives: points, pattern fills and clipped lines.
+// The screen buffer's drawing primitives: points, pattern fills, glyph rows, spans of pixels and
+// clipped lines.
 #include "platform/screen.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/pixel_words.h"
 
 namespace vellumar {
 
@@ -16,6 +20,25 @@ constexpr Colour kColourMask = 0x0F;
 Wide FloorDiv(Wide a, Wide b) {  // b > 0
   const Wide q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// Whether any of the `count` pixels from `line` on differs from `word` repeated.
+bool SpanDiffers(const Colour* line, std::uint64_t word, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (LoadPixels(line + i) != word) return true;
+  }
+  for (std::size_t k = 0; i < count; ++i, ++k) {
+    if (line[i] != static_cast<Colour>(word >> (8 * k))) return true;
+  }
+  return false;
+}
+
+// Writes `word` repeated over the `count` pixels from `line` on.
+void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) StorePixels(line + i, word);
+  for (std::size_t k = 0; i < count; ++i, ++k) line[i] = static_cast<Colour>(word >> (8 * k));
 }
 
 Wide CeilDiv(Wide a, Wide b) {  // b > 0
@@ -37,6 +60,25 @@ void StepsInside(std::int64_t start, int sign, std::int64_t low, std::int64_t hi
 
 }  // namespace
 
+static_assert(kBlack == 0, "a new screen is black");
+
+Screen::Screen(const Screen& other) : generation_(other.generation_) {
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    std::memcpy(&pixels_[y * kScreenWidth], &other.pixels_[y * kScreenWidth], kScreenWidth);
+  }
+}
+
+Screen& Screen::operator=(const Screen& other) {
+  if (this == &other) return *this;
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    Colour* row = &pixels_[y * kScreenWidth];
+    const Colour* from = &other.pixels_[y * kScreenWidth];
+    if (std::memcmp(row, from, kScreenWidth) != 0) std::memcpy(row, from, kScreenWidth);
+  }
+  generation_ = other.generation_;
+  return *this;
+}
+
 void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
   if (!kScreenRect.Contains({x, y})) return;
   Colour& pixel = pixels_[Index(x, y)];
@@ -53,19 +95,121 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   if (visible.empty()) return;
   const Colour ink = colour & kColourMask;
   const Colour paper = background & kColourMask;
-  Colour difference = 0;
+  const auto width = static_cast<std::size_t>(visible.width());
+  bool changed = false;
+  std::uint64_t words[8];
+  for (std::size_t r = 0; r < 8; ++r) {
+    // The pattern row twice over: the eight bytes from column visible.left % 8 on are the
+    // colours of the eight pixels from visible.left on, or from any multiple of 8 past it.
+    Colour cells[16];
+    for (unsigned k = 0; k < 16; ++k) cells[k] = (pattern[r] & (0x80u >> (k & 7))) ? ink : paper;
+    words[r] = LoadPixels(cells + (visible.left & 7));
+  }
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
-    const std::uint8_t row = pattern[static_cast<std::size_t>(y % 8)];
-    Colour cells[8];
-    for (int k = 0; k < 8; ++k) cells[k] = (row & (0x80u >> k)) ? ink : paper;
-    Colour* line = &pixels_[Index(0, y)];
-    for (std::int32_t x = visible.left; x <= visible.right; ++x) {
-      const Colour c = cells[x & 7];
-      difference |= line[x] ^ c;
-      line[x] = c;
+    const std::uint64_t word = words[y % 8];
+    Colour* line = &pixels_[Index(visible.left, y)];
+    if (!changed) changed = SpanDiffers(line, word, width);
+    if (word == (word & 0xFF) * kEveryByte) {
+      std::memset(line, static_cast<Colour>(word), width);  // one colour all along the row
+    } else {
+      FillSpan(line, word, width);
     }
   }
+  if (changed) ++generation_;
+}
+
+void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour) {
+  if (bits == 0 || y < 0 || y >= kScreenHeight) return;
+  const Colour ink = colour & kColourMask;
+  if (x >= 0 && x <= kScreenWidth - 8) {
+    Colour* at = &pixels_[Index(x, y)];
+    const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
+    const std::uint64_t before = LoadPixels(at);
+    const std::uint64_t after = (before & ~mask) | (ink * kEveryByte & mask);
+    if (after != before) {
+      StorePixels(at, after);
+      ++generation_;
+    }
+    return;
+  }
+  // Across the left or right edge: pixel by pixel, in 64 bits so that no column wraps.
+  for (int k = 0; k < 8; ++k) {
+    const std::int64_t column = std::int64_t{x} + k;
+    if ((bits & (0x80u >> k)) && column >= 0 && column < kScreenWidth) {
+      Plot(static_cast<std::int32_t>(column), y, ink);
+    }
+  }
+}
+
+namespace {
+
+// The columns [first, last] of the span of `count` pixels from x on that fall on the screen, as
+// offsets into the span; false when none does.
+bool VisibleColumns(std::int64_t x, std::int64_t y, std::size_t count, std::int64_t& first,
+                    std::int64_t& last) {
+  if (y < 0 || y >= kScreenHeight || count == 0) return false;
+  first = std::max<std::int64_t>(0, -x);
+  last = std::min<std::int64_t>(static_cast<std::int64_t>(count) - 1, kScreenWidth - 1 - x);
+  return first <= last;
+}
+
+}  // namespace
+
+void Screen::ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t count) const {
+  std::int64_t first = 0;
+  std::int64_t last = -1;
+  if (!VisibleColumns(x, y, count, first, last)) {
+    std::memset(out, kBlack, count);
+    return;
+  }
+  const auto before = static_cast<std::size_t>(first);
+  const auto inside = static_cast<std::size_t>(last - first + 1);
+  std::memset(out, kBlack, before);
+  std::memcpy(out + before,
+              &pixels_[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))],
+              inside);
+  std::memset(out + before + inside, kBlack, count - before - inside);
+}
+
+void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::size_t count) {
+  std::int64_t first = 0;
+  std::int64_t last = -1;
+  if (!VisibleColumns(x, y, count, first, last)) return;
+  Colour* line =
+      &pixels_[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))];
+  const Colour* from = in + first;
+  const auto n = static_cast<std::size_t>(last - first + 1);
+  // Sixteen pixels at a time, in the compiler's portable vector type.
+  typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
+  Pixels16 differences{};
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Pixels16 now;
+    Pixels16 before;
+    std::memcpy(&now, from + i, sizeof now);
+    std::memcpy(&before, line + i, sizeof before);
+    now &= kColourMask;
+    differences |= now ^ before;
+    std::memcpy(line + i, &now, sizeof now);
+  }
+  std::uint64_t difference = LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences)) |
+                             LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences) + 8);
+  for (; i < n; ++i) {
+    const Colour c = from[i] & kColourMask;
+    difference |= line[i] ^ c;
+    line[i] = c;
+  }
   if (difference != 0) ++generation_;
+}
+
+Rect Screen::VisiblePart(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  const std::int64_t left = std::max<std::int64_t>(std::min(x1, x2), 0);
+  const std::int64_t top = std::max<std::int64_t>(std::min(y1, y2), 0);
+  const std::int64_t right = std::min<std::int64_t>(std::max(x1, x2), kScreenWidth - 1);
+  const std::int64_t bottom = std::min<std::int64_t>(std::max(y1, y2), kScreenHeight - 1);
+  if (left > right || top > bottom) return Rect{};
+  return Rect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+              static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
 }
 
 // The raster: with n = |d_major| and m = |d_minor| (m <= n), step i = 0..n lights the pixel at

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vellumar {
@@ -57,7 +58,12 @@ inline constexpr FillPattern kSolidPattern = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 
 class Screen {
  public:
-  Screen() { pixels_.fill(kBlack); }
+  Screen() = default;
+  // Copies go row by row, and an assignment writes only the rows that differ: a host keeps a
+  // copy of the screen at every wait, and one bulk copy of the whole buffer would be done with
+  // stores that bypass the cache, several times slower.
+  Screen(const Screen& other);
+  Screen& operator=(const Screen& other);
 
   [[nodiscard]] Colour At(std::int32_t x, std::int32_t y) const {
     return kScreenRect.Contains({x, y}) ? pixels_[Index(x, y)] : kBlack;
@@ -67,6 +73,17 @@ class Screen {
   // Fills the part of `area` on the screen with the pattern, anchored to screen coordinates:
   // pixel (x, y) takes `colour` where bit 7 - x%8 of row y%8 is set, else `background`.
   void FillRect(const Rect& area, const FillPattern& pattern, Colour colour, Colour background);
+  // Inks the pixels (x + k, y), k = 0..7, where bit 7 - k of `bits` is set; the others keep
+  // their colour. The pixels off the screen are skipped.
+  void InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour);
+  // Copies pixels (x .. x + count - 1, y) into `out`; those off the screen read as black.
+  void ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t count) const;
+  // Sets pixels (x .. x + count - 1, y) from `in`; those off the screen are skipped.
+  void WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::size_t count);
+  // The part of the rectangle with corners (x1, y1) and (x2, y2), both included, that lies on
+  // the screen; empty when none does.
+  [[nodiscard]] static Rect VisiblePart(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                        std::int64_t y2);
   // Draws the line from `from` to `to`, both end points included, lighting exactly the pixels of
   // the unclipped line that fall on the screen; the cost follows the visible part only.
   void DrawLine(Point from, Point to, Colour colour);
@@ -81,7 +98,7 @@ class Screen {
   static std::size_t Index(std::int32_t x, std::int32_t y) {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }
-  std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};
+  std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};  // all kBlack
   std::uint64_t generation_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <limits>
 #include <system_error>
 
 namespace vellumar {
@@ -42,15 +43,13 @@ void DrawGlyph(Screen& screen, std::int32_t x, std::int32_t y, std::uint8_t code
                const BitmapFont& font) {
   // A record filled by hand with more rows than it holds would read past its glyphs.
   if (font.height > kMaxHeight) return;
-  const Colour ink = colour & 0x0F;
   const std::size_t first_row = static_cast<std::size_t>(code) * font.height;
   for (std::int32_t r = 0; r < font.height; ++r) {
-    const std::uint8_t row = font.glyphs[first_row + static_cast<std::size_t>(r)];
+    // Rows past the 32-bit range are far below the screen.
+    if (std::int64_t{y} + r > std::numeric_limits<std::int32_t>::max()) return;
     // Changed from the DOS version: a glyph past the screen edge is clipped by the screen
     // instead of running into the next video row.
-    for (std::int32_t k = 0; k < kGlyphWidth; ++k) {
-      if ((row >> (kGlyphWidth - 1 - k)) & 1) screen.Plot(x + k, y + r, ink);
-    }
+    screen.InkRow8(x, y + r, font.glyphs[first_row + static_cast<std::size_t>(r)], colour);
   }
 }
 

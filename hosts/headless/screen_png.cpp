@@ -1,5 +1,6 @@
 // Screens as PNG files: 4-bit palette-indexed, so a pixel's index is its colour number.
 #include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
@@ -49,9 +50,16 @@ bool WritePackedRows(std::FILE* file, png_bytep* rows) {
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, kStandardPalette.data(), static_cast<int>(kStandardPalette.size()));
-  // Screens are large areas of one colour: the fastest level already packs them tightly.
+  // Screens are large areas of one colour and rows that repeat the row above: the "up" filter
+  // turns a repeated row into zeros, and run-length matching packs those runs and the flat
+  // areas without searching for longer matches. Measured on the program's screens (main
+  // screen, graphs, analysis, help, demo) against level 1 with no filter: a quarter smaller and
+  // a little faster; the smaller block buffer of memory level 4 is both smaller and faster than
+  // the default 8 here.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_compression_mem_level(png, 4);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
