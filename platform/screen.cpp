@@ -62,26 +62,44 @@ void StepsInside(std::int64_t start, int sign, std::int64_t low, std::int64_t hi
 
 static_assert(kBlack == 0, "a new screen is black");
 
-Screen::Screen(const Screen& other) : generation_(other.generation_) {
+Screen::Screen(const Screen& other)
+    : pixels_(std::make_unique_for_overwrite<Pixels>()), generation_(other.generation_) {
+  const Pixels& from = other.Storage();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
-    std::memcpy(&pixels_[y * kScreenWidth], &other.pixels_[y * kScreenWidth], kScreenWidth);
+    std::memcpy(&(*pixels_)[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
   }
 }
 
 Screen& Screen::operator=(const Screen& other) {
   if (this == &other) return *this;
+  if (!pixels_) return *this = Screen(other);
+  Pixels& pixels = *pixels_;
+  const Pixels& from = other.Storage();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
-    Colour* row = &pixels_[y * kScreenWidth];
-    const Colour* from = &other.pixels_[y * kScreenWidth];
-    if (std::memcmp(row, from, kScreenWidth) != 0) std::memcpy(row, from, kScreenWidth);
+    Colour* row = &pixels[y * kScreenWidth];
+    const Colour* source = &from[y * kScreenWidth];
+    if (std::memcmp(row, source, kScreenWidth) != 0) std::memcpy(row, source, kScreenWidth);
   }
   generation_ = other.generation_;
   return *this;
 }
 
+Screen::Screen(Screen&& other) noexcept
+    : pixels_(std::move(other.pixels_)), generation_(other.generation_) {
+  ++other.generation_;  // it is black now
+}
+
+Screen& Screen::operator=(Screen&& other) noexcept {
+  if (this == &other) return *this;
+  pixels_ = std::move(other.pixels_);
+  generation_ = other.generation_;
+  ++other.generation_;
+  return *this;
+}
+
 void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
   if (!kScreenRect.Contains({x, y})) return;
-  Colour& pixel = pixels_[Index(x, y)];
+  Colour& pixel = Storage()[Index(x, y)];
   const Colour c = colour & kColourMask;
   if (pixel != c) {
     pixel = c;
@@ -105,9 +123,10 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
     for (unsigned k = 0; k < 16; ++k) cells[k] = (pattern[r] & (0x80u >> (k & 7))) ? ink : paper;
     words[r] = LoadPixels(cells + (visible.left & 7));
   }
+  Pixels& pixels = Storage();
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
     const std::uint64_t word = words[y % 8];
-    Colour* line = &pixels_[Index(visible.left, y)];
+    Colour* line = &pixels[Index(visible.left, y)];
     if (!changed) changed = SpanDiffers(line, word, width);
     if (word == (word & 0xFF) * kEveryByte) {
       std::memset(line, static_cast<Colour>(word), width);  // one colour all along the row
@@ -122,7 +141,7 @@ void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour c
   if (bits == 0 || y < 0 || y >= kScreenHeight) return;
   const Colour ink = colour & kColourMask;
   if (x >= 0 && x <= kScreenWidth - 8) {
-    Colour* at = &pixels_[Index(x, y)];
+    Colour* at = &Storage()[Index(x, y)];
     const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
     const std::uint64_t before = LoadPixels(at);
     const std::uint64_t after = (before & ~mask) | (ink * kEveryByte & mask);
@@ -166,7 +185,7 @@ void Screen::ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t c
   const auto inside = static_cast<std::size_t>(last - first + 1);
   std::memset(out, kBlack, before);
   std::memcpy(out + before,
-              &pixels_[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))],
+              &Storage()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))],
               inside);
   std::memset(out + before + inside, kBlack, count - before - inside);
 }
@@ -176,7 +195,7 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
   std::int64_t last = -1;
   if (!VisibleColumns(x, y, count, first, last)) return;
   Colour* line =
-      &pixels_[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))];
+      &Storage()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))];
   const Colour* from = in + first;
   const auto n = static_cast<std::size_t>(last - first + 1);
   // Sixteen pixels at a time, in the compiler's portable vector type.
@@ -267,11 +286,12 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
   std::int64_t q = static_cast<std::int64_t>(numerator / (Wide{2} * n));
   std::int64_t rest = static_cast<std::int64_t>(numerator % (Wide{2} * n));
   const Colour c = colour & kColourMask;
+  Pixels& pixels = Storage();
   bool changed = false;
   for (std::int64_t i = first; i <= last; ++i) {
     const auto major = static_cast<std::int32_t>(major_start + major_sign * i);
     const auto minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
-    Colour& pixel = x_major ? pixels_[Index(major, minor)] : pixels_[Index(minor, major)];
+    Colour& pixel = x_major ? pixels[Index(major, minor)] : pixels[Index(minor, major)];
     changed |= pixel != c;
     pixel = c;
     rest += 2 * m;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace vellumar {
 
@@ -58,15 +59,22 @@ inline constexpr FillPattern kSolidPattern = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 
 class Screen {
  public:
+  using Pixels = std::array<Colour, kScreenWidth * kScreenHeight>;
+
   Screen() = default;
   // Copies go row by row, and an assignment writes only the rows that differ: a host keeps a
   // copy of the screen at every wait, and one bulk copy of the whole buffer would be done with
   // stores that bypass the cache, several times slower.
   Screen(const Screen& other);
   Screen& operator=(const Screen& other);
+  // A move hands the pixels over without touching them; the screen moved from is black again.
+  // Every fresh page of a new buffer costs a fault, so a finished run's screens are moved.
+  Screen(Screen&& other) noexcept;
+  Screen& operator=(Screen&& other) noexcept;
+  ~Screen() = default;
 
   [[nodiscard]] Colour At(std::int32_t x, std::int32_t y) const {
-    return kScreenRect.Contains({x, y}) ? pixels_[Index(x, y)] : kBlack;
+    return kScreenRect.Contains({x, y}) ? Storage()[Index(x, y)] : kBlack;
   }
   // Sets one pixel; a point off the screen is ignored.
   void Plot(std::int32_t x, std::int32_t y, Colour colour);
@@ -88,9 +96,7 @@ class Screen {
   // the unclipped line that fall on the screen; the cost follows the visible part only.
   void DrawLine(Point from, Point to, Colour colour);
 
-  [[nodiscard]] const std::array<Colour, kScreenWidth * kScreenHeight>& pixels() const {
-    return pixels_;
-  }
+  [[nodiscard]] const Pixels& pixels() const { return Storage(); }
   // Counts every change, so a host can tell whether there is anything new to show.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
@@ -98,7 +104,13 @@ class Screen {
   static std::size_t Index(std::int32_t x, std::int32_t y) {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }
-  std::array<Colour, kScreenWidth * kScreenHeight> pixels_{};  // all kBlack
+  // The pixels, all kBlack at first. The buffer is made when the screen is first used, so a
+  // screen that is only assigned to (or was moved from) costs nothing until then.
+  Pixels& Storage() const {
+    if (!pixels_) pixels_ = std::make_unique<Pixels>();
+    return *pixels_;
+  }
+  mutable std::unique_ptr<Pixels> pixels_;
   std::uint64_t generation_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/headless/key_script.h"
@@ -70,6 +71,10 @@ class HeadlessHost : public Host {
   [[nodiscard]] const std::vector<ConsoleEvent>& console() const { return console_; }
   [[nodiscard]] const std::vector<SoundEvent>& sounds() const { return sounds_; }
   [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
+  // Hand the final screen and the shots over once the run is over, without copying them; the
+  // host is left with a black screen and no shots.
+  [[nodiscard]] Screen TakeLastScreen() { return std::move(last_screen_); }
+  [[nodiscard]] std::vector<ShotEvent> TakeShots() { return std::move(shots_); }
 
  private:
   // A window shows the screen at most once per frame while the program is busy.

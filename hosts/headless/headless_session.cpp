@@ -18,10 +18,10 @@ HeadlessResult RunHeadlessSession(const HeadlessOptions& options) {
   result.exit_status = run.exit_status;
   result.failure = run.unhandled_failure;
   result.end_ms = host->clock_ms();
-  result.screen = host->last_screen();
+  result.screen = host->TakeLastScreen();
   result.console = host->console();
   result.sounds = host->sounds();
-  result.shots = host->shots();
+  result.shots = host->TakeShots();
   return result;
 }
 
