@@ -63,7 +63,9 @@ void StepsInside(std::int64_t start, int sign, std::int64_t low, std::int64_t hi
 static_assert(kBlack == 0, "a new screen is black");
 
 Screen::Screen(const Screen& other)
-    : pixels_(std::make_unique_for_overwrite<Pixels>()), generation_(other.generation_) {
+    : pixels_(std::make_unique_for_overwrite<Pixels>()),
+      generation_(other.generation_),
+      row_generations_(other.row_generations_) {
   const Pixels& from = other.Storage();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     std::memcpy(&(*pixels_)[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
@@ -81,20 +83,61 @@ Screen& Screen::operator=(const Screen& other) {
     if (std::memcmp(row, source, kScreenWidth) != 0) std::memcpy(row, source, kScreenWidth);
   }
   generation_ = other.generation_;
+  row_generations_ = other.row_generations_;
+  history_.reset();
+  synced_history_.reset();
   return *this;
 }
 
 Screen::Screen(Screen&& other) noexcept
-    : pixels_(std::move(other.pixels_)), generation_(other.generation_) {
-  ++other.generation_;  // it is black now
+    : pixels_(std::move(other.pixels_)),
+      generation_(other.generation_),
+      row_generations_(other.row_generations_) {
+  other.history_.reset();
+  other.NoteChange(0, kScreenHeight - 1);  // it is black now
 }
 
 Screen& Screen::operator=(Screen&& other) noexcept {
   if (this == &other) return *this;
   pixels_ = std::move(other.pixels_);
   generation_ = other.generation_;
-  ++other.generation_;
+  row_generations_ = other.row_generations_;
+  history_.reset();
+  synced_history_.reset();
+  other.history_.reset();
+  other.NoteChange(0, kScreenHeight - 1);
   return *this;
+}
+
+void Screen::UpdateCopy(Screen& copy) const {
+  if (&copy == this) return;
+  if (!history_) history_ = std::make_shared<const char>(0);
+  const bool in_step = copy.pixels_ && copy.synced_history_ == history_ &&
+                       copy.generation_ == copy.synced_generation_ &&
+                       copy.synced_generation_ <= generation_;
+  if (in_step) {
+    const Pixels& from = Storage();
+    Pixels& to = *copy.pixels_;
+    for (std::size_t y = 0; y < kScreenHeight; ++y) {
+      if (row_generations_[y] > copy.synced_generation_) {
+        std::memcpy(&to[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
+      }
+    }
+    copy.generation_ = generation_;
+    copy.row_generations_ = row_generations_;
+    copy.history_.reset();
+  } else {
+    copy = *this;
+  }
+  copy.synced_history_ = history_;
+  copy.synced_generation_ = generation_;
+}
+
+void Screen::NoteChange(std::int32_t top, std::int32_t bottom) {
+  ++generation_;
+  for (std::int32_t y = top; y <= bottom; ++y) {
+    row_generations_[static_cast<std::size_t>(y)] = generation_;
+  }
 }
 
 void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
@@ -103,7 +146,7 @@ void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
   const Colour c = colour & kColourMask;
   if (pixel != c) {
     pixel = c;
-    ++generation_;
+    NoteChange(y, y);
   }
 }
 
@@ -134,7 +177,7 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
       FillSpan(line, word, width);
     }
   }
-  if (changed) ++generation_;
+  if (changed) NoteChange(visible.top, visible.bottom);
 }
 
 void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour) {
@@ -147,7 +190,7 @@ void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour c
     const std::uint64_t after = (before & ~mask) | (ink * kEveryByte & mask);
     if (after != before) {
       StorePixels(at, after);
-      ++generation_;
+      NoteChange(y, y);
     }
     return;
   }
@@ -218,7 +261,7 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     difference |= line[i] ^ c;
     line[i] = c;
   }
-  if (difference != 0) ++generation_;
+  if (difference != 0) NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
 }
 
 Rect Screen::VisiblePart(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
@@ -287,20 +330,24 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
   std::int64_t rest = static_cast<std::int64_t>(numerator % (Wide{2} * n));
   const Colour c = colour & kColourMask;
   Pixels& pixels = Storage();
+  const std::uint64_t next = generation_ + 1;
   bool changed = false;
   for (std::int64_t i = first; i <= last; ++i) {
     const auto major = static_cast<std::int32_t>(major_start + major_sign * i);
     const auto minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
     Colour& pixel = x_major ? pixels[Index(major, minor)] : pixels[Index(minor, major)];
-    changed |= pixel != c;
-    pixel = c;
+    if (pixel != c) {
+      pixel = c;
+      row_generations_[static_cast<std::size_t>(x_major ? minor : major)] = next;
+      changed = true;
+    }
     rest += 2 * m;
     if (rest >= 2 * n) {
       rest -= 2 * n;
       ++q;
     }
   }
-  if (changed) ++generation_;
+  if (changed) generation_ = next;
 }
 
 }  // namespace vellumar

@@ -38,7 +38,7 @@ void HeadlessHost::BeginCall(bool busy) {
 
 void HeadlessHost::KeepScreen() {
   if (screen_ != nullptr && screen_->generation() != last_screen_.generation()) {
-    last_screen_ = *screen_;
+    screen_->UpdateCopy(last_screen_);
     last_screen_ms_ = now_ms_;
   }
 }

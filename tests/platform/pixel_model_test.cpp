@@ -405,5 +405,85 @@ TEST(PixelModel, AssignedScreensAreEqualWhateverRowsDiffered) {
   EXPECT_EQ(copy.generation(), a->generation());
 }
 
+// Every row whose pixels changed carries a row generation above the generation before.
+std::string UnflaggedRow(const Screen& before, const Screen& after) {
+  for (std::int32_t y = 0; y < kScreenHeight; ++y) {
+    for (std::int32_t x = 0; x < kScreenWidth; ++x) {
+      if (before.At(x, y) != after.At(x, y)) {
+        if (after.row_generation(y) <= before.generation()) return "row " + std::to_string(y);
+        break;
+      }
+    }
+  }
+  return "none";
+}
+
+TEST(PixelModel, UpdateCopyKeepsACopyEqualThroughEveryKindOfChange) {
+  std::mt19937 random(77);
+  auto source = std::make_unique<Screen>();
+  auto other = std::make_unique<Screen>();
+  Screen copy;
+  const auto coordinate = [&](std::int32_t size) {
+    return static_cast<std::int32_t>(random() % (size + 40)) - 20;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const Screen before = *source;
+    const auto colour = static_cast<Colour>(random() & 0x0F);
+    const auto kind = random() % 10;
+    switch (kind) {
+      case 0:
+        source->Plot(coordinate(kScreenWidth), coordinate(kScreenHeight), colour);
+        break;
+      case 1:
+        source->FillRect(Rect::FromCorners(coordinate(kScreenWidth), coordinate(kScreenHeight),
+                                           coordinate(kScreenWidth), coordinate(kScreenHeight)),
+                         kPatterns[random() % kPatterns.size()], colour, kBlue);
+        break;
+      case 2:
+        source->InkRow8(coordinate(kScreenWidth), coordinate(kScreenHeight),
+                        static_cast<std::uint8_t>(random()), colour);
+        break;
+      case 3: {
+        std::vector<Colour> span(static_cast<std::size_t>(random() % 700), colour);
+        source->WriteSpan(coordinate(kScreenWidth), coordinate(kScreenHeight), span.data(),
+                          span.size());
+        break;
+      }
+      case 4:
+        source->DrawLine({coordinate(kScreenWidth), coordinate(kScreenHeight)},
+                         {coordinate(kScreenWidth), coordinate(kScreenHeight)}, colour);
+        break;
+      case 5:  // the whole screen replaced by another one's
+        other->FillRect({0, static_cast<std::int32_t>(random() % 480), 639, 479}, kSolidPattern,
+                        colour, kBlack);
+        *source = *other;
+        break;
+      case 6: {  // moved away: black again
+        Screen taken = std::move(*source);
+        (void)taken;
+        break;
+      }
+      case 7:  // the copy drawn on behind the source's back
+        copy.Plot(coordinate(kScreenWidth), coordinate(kScreenHeight), colour);
+        break;
+      case 8:  // a new source, perhaps where the old one lay
+        source.reset();
+        source = std::make_unique<Screen>();
+        source->Plot(5, static_cast<std::int32_t>(random() % 480), colour);
+        break;
+      default:  // the copy assigned from elsewhere
+        copy = *other;
+        break;
+    }
+    // Drawing flags the rows it changed; an assignment brings the other screen's numbers.
+    if (kind <= 4 && source->generation() > before.generation()) {
+      ASSERT_EQ(UnflaggedRow(before, *source), "none") << "step " << step;
+    }
+    source->UpdateCopy(copy);
+    ASSERT_TRUE(copy.pixels() == source->pixels()) << "step " << step;
+    ASSERT_EQ(copy.generation(), source->generation()) << "step " << step;
+  }
+}
+
 }  // namespace
 }  // namespace vellumar
