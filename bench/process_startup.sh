@@ -12,7 +12,7 @@ cd "$work"
 if command -v hyperfine >/dev/null; then
   hyperfine --warmup 10 --runs "$runs" --export-json times.json -N \
     "$binary --headless --keys 'Enter F10'" >/dev/null
-  python3 -c 'import json; r = json.load(open("times.json"))["results"][0]; print(f"median {r[\"median\"] * 1000:.2f} ms over {len(r[\"times\"])} runs (hyperfine)")'
+  python3 -c 'import json; r = json.load(open("times.json"))["results"][0]; m, n = r["median"], len(r["times"]); print(f"median {m * 1000:.2f} ms over {n} runs (hyperfine)")'
   exit 0
 fi
 
