@@ -62,11 +62,16 @@ void StepsInside(std::int64_t start, int sign, std::int64_t low, std::int64_t hi
 
 static_assert(kBlack == 0, "a new screen is black");
 
+const Screen::Pixels& Screen::BlackPixels() {
+  static const Pixels black{};  // zero-filled storage: its pages are only mapped when read
+  return black;
+}
+
 Screen::Screen(const Screen& other)
     : pixels_(std::make_unique_for_overwrite<Pixels>()),
       generation_(other.generation_),
       row_generations_(other.row_generations_) {
-  const Pixels& from = other.Storage();
+  const Pixels& from = other.pixels();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     std::memcpy(&(*pixels_)[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
   }
@@ -76,7 +81,7 @@ Screen& Screen::operator=(const Screen& other) {
   if (this == &other) return *this;
   if (!pixels_) return *this = Screen(other);
   Pixels& pixels = *pixels_;
-  const Pixels& from = other.Storage();
+  const Pixels& from = other.pixels();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     Colour* row = &pixels[y * kScreenWidth];
     const Colour* source = &from[y * kScreenWidth];
@@ -116,7 +121,7 @@ void Screen::UpdateCopy(Screen& copy) const {
                        copy.generation_ == copy.synced_generation_ &&
                        copy.synced_generation_ <= generation_;
   if (in_step) {
-    const Pixels& from = Storage();
+    const Pixels& from = pixels();
     Pixels& to = *copy.pixels_;
     for (std::size_t y = 0; y < kScreenHeight; ++y) {
       if (row_generations_[y] > copy.synced_generation_) {
@@ -228,7 +233,7 @@ void Screen::ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t c
   const auto inside = static_cast<std::size_t>(last - first + 1);
   std::memset(out, kBlack, before);
   std::memcpy(out + before,
-              &Storage()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))],
+              &pixels()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))],
               inside);
   std::memset(out + before + inside, kBlack, count - before - inside);
 }

@@ -74,7 +74,7 @@ class Screen {
   ~Screen() = default;
 
   [[nodiscard]] Colour At(std::int32_t x, std::int32_t y) const {
-    return kScreenRect.Contains({x, y}) ? Storage()[Index(x, y)] : kBlack;
+    return kScreenRect.Contains({x, y}) ? pixels()[Index(x, y)] : kBlack;
   }
   // Sets one pixel; a point off the screen is ignored.
   void Plot(std::int32_t x, std::int32_t y, Colour colour);
@@ -96,7 +96,7 @@ class Screen {
   // the unclipped line that fall on the screen; the cost follows the visible part only.
   void DrawLine(Point from, Point to, Colour colour);
 
-  [[nodiscard]] const Pixels& pixels() const { return Storage(); }
+  [[nodiscard]] const Pixels& pixels() const { return pixels_ ? *pixels_ : BlackPixels(); }
   // Counts every change, so a host can tell whether there is anything new to show.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
   // The generation at which row y was last drawn on, or later: a row whose number is not above
@@ -116,6 +116,8 @@ class Screen {
   }
   // The pixels, all kBlack at first. The buffer is made when the screen is first used, so a
   // screen that is only assigned to (or was moved from) costs nothing until then.
+  // What a screen reads as before its buffer is made: reading never makes one.
+  static const Pixels& BlackPixels();
   Pixels& Storage() const {
     if (!pixels_) pixels_ = std::make_unique<Pixels>();
     return *pixels_;
