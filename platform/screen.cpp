@@ -223,6 +223,7 @@ bool VisibleColumns(std::int64_t x, std::int64_t y, std::size_t count, std::int6
 }  // namespace
 
 void Screen::ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t count) const {
+  if (count == 0) return;
   std::int64_t first = 0;
   std::int64_t last = -1;
   if (!VisibleColumns(x, y, count, first, last)) {
