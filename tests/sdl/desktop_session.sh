@@ -24,11 +24,12 @@ stop_desktop() {
   desktop_pids=()
 }
 
-# Starts a virtual X server on a free display and exports DISPLAY.
+# start_xvfb [WxH]: starts a virtual X server (1280x1024 unless told) on a free display and
+# exports DISPLAY.
 start_xvfb() {
-  local number_file
+  local number_file size=${1:-1280x1024}
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   desktop_pids+=($!)
   local i
   for ((i = 0; i < 100; ++i)); do
