@@ -7,7 +7,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export VELLUMAR_SOURCE_DIR=${VELLUMAR_SOURCE_DIR:-$here}
-binaries=("$@")
+binaries=()
+for b in "$@"; do binaries+=("$(realpath "$b")"); done
 ((${#binaries[@]} > 0)) || binaries=("${VELLUMAR_BINARY:-$here/build/vellumar}")
 export VELLUMAR_BINARY=${binaries[0]}
 source "$VELLUMAR_SOURCE_DIR/tests/sdl/desktop_session.sh"

@@ -12,8 +12,11 @@ namespace vellumar {
 namespace {
 
 constexpr int kFallbackRefreshHz = 60;
-constexpr const char* kTitleSeparator = " \xE2\x80\x94 ";  // an em dash between spaces
-constexpr std::uint32_t kLanes = 0x00FF00FFu;              // bytes 0 and 2 of a pixel
+constexpr Uint64 kFrameWaitMs = 500;
+constexpr Uint32 kFrameWaitStepMs = 5;
+// Plain ASCII: outside a UTF-8 locale X would not take another title.
+constexpr const char* kTitleSeparator = " - ";
+constexpr std::uint32_t kLanes = 0x00FF00FFu;  // bytes 0 and 2 of a pixel
 
 // a + (b - a) * weight / 256 on each of a pixel's four 8-bit channels.
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
@@ -52,6 +55,24 @@ bool RunsUnderWindowManager(SDL_Window* window) {
 #endif
 }
 
+// What the window manager puts around the window, once it has taken the window (it says so a
+// moment after the window is shown); nothing without a window manager.
+FrameBorders WaitForFrame(SDL_Window* window, bool managed) {
+  FrameBorders borders;
+  if (!managed) return borders;
+  const Uint64 give_up = SDL_GetTicks64() + kFrameWaitMs;
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) == 0 &&
+        (borders.top > 0 || borders.left > 0 || borders.bottom > 0 || borders.right > 0)) {
+      return borders;
+    }
+    if (SDL_GetTicks64() >= give_up) return {};
+    SDL_Delay(kFrameWaitStepMs);
+  }
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
@@ -71,11 +92,7 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   SDL_ShowWindow(window_);
   // The frame is known once the window manager has taken the window: what it adds comes off
   // the usable height and width.
-  FrameBorders borders;
-  if (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom,
-                               &borders.right) != 0) {
-    borders = {};
-  }
+  FrameBorders borders = WaitForFrame(window_, window_manager_);
   const PixelSize framed = InitialWindowSize({usable.w, usable.h}, borders, mode_);
   if (framed != size) {
     size = framed;

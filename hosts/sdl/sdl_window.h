@@ -47,7 +47,7 @@ class SdlWindow {
   // Puts a window made smaller than 640x480 back to that size, where no window manager keeps
   // it from shrinking; the texts would be unreadable below it.
   void KeepMinimumSize();
-  // The title with a note after it ("Vellumar — note"), or the plain title for an empty note.
+  // The title with a note after it ("Vellumar - note"), or the plain title for an empty note.
   void SetTitleNote(std::string_view note);
   // The display's refresh rate, for pacing the frames of an animation.
   [[nodiscard]] int refresh_hz() const;

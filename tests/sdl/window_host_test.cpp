@@ -260,19 +260,19 @@ TEST_F(WindowHostTest, F12TellsInTheTitleWhetherTheScreenshotWasSavedThenTheTitl
   ASSERT_EQ(title(), "Vellumar");
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar \xE2\x80\x94 screenshot saved as vellumar-000.png");
+  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-000.png");
   // A directory that cannot be written, whoever runs the test: one removed while current.
   std::filesystem::create_directory("gone");
   std::filesystem::current_path("gone");
   std::filesystem::remove(dir_ / "gone");
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar \xE2\x80\x94 cannot write the screenshot vellumar-000.png");
+  EXPECT_EQ(title(), "Vellumar - cannot write the screenshot vellumar-000.png");
   // The program goes on, and the next screenshot where it can be written is saved.
   std::filesystem::current_path(dir_);
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar \xE2\x80\x94 screenshot saved as vellumar-001.png");
+  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-001.png");
   EXPECT_TRUE(std::filesystem::is_regular_file("vellumar-001.png"));
   host_->SleepUntil(host_->NowMs() + 2900);
   EXPECT_NE(title(), "Vellumar");

@@ -4,6 +4,9 @@
   x_grab.py OUT.png [WINDOW_ID]    the root window (or that window) as an RGB PNG
   x_grab.py --picture WINDOW_ID    prints the bounding box of the window's non-black pixels
                                    as "X Y W H" in the window's own coordinates
+  x_grab.py --window-manager       exits 0 when a window manager runs on the display
+  x_grab.py --geometry WINDOW_ID   prints the window's inside as "X Y W H", X and Y on the
+                                   screen (xdotool counts the frame in twice under some managers)
 
 The tests use it to see the picture the desktop window really shows, as the X server holds it.
 """
@@ -103,7 +106,63 @@ def picture_box(w, h, rows):
     return left, top, right - left + 1, bottom - top + 1
 
 
+def window_manager_runs():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetWindowProperty.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+        ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("cannot open the X display")
+    atom = x11.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 1)
+    if atom == 0:
+        return False
+    kind, fmt, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    status = x11.XGetWindowProperty(display, x11.XDefaultRootWindow(display), atom, 0, 1, 0, 0,
+                                    ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(count),
+                                    ctypes.byref(after), ctypes.byref(data))
+    return status == 0 and count.value > 0
+
+
+def geometry(window):
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                         ctypes.POINTER(XWindowAttributes)]
+    x11.XTranslateCoordinates.argtypes = [
+        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+        ctypes.POINTER(ctypes.c_ulong)]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("cannot open the X display")
+    attributes = XWindowAttributes()
+    if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+        raise SystemExit(f"no window {window}")
+    x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+    x11.XTranslateCoordinates(display, window, x11.XDefaultRootWindow(display), 0, 0,
+                              ctypes.byref(x), ctypes.byref(y), ctypes.byref(child))
+    return x.value, y.value, attributes.width, attributes.height
+
+
 def main():
+    if sys.argv[1] == "--geometry":
+        print(*geometry(int(sys.argv[2], 0)))
+        return 0
+    if sys.argv[1] == "--window-manager":
+        return 0 if window_manager_runs() else 1
     if sys.argv[1] == "--picture":
         w, h, rows = grab(int(sys.argv[2], 0))
         box = picture_box(w, h, rows)
