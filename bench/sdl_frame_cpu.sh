@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# CPU time per presented frame while the desktop window runs the demo, under a virtual X server
-# of 1920x1080 without a window manager (the window opens at twice the screen's size). Several
-# programs can be given: they run interleaved, run after run, so that they share the machine's
-# load alike; each gets the median of its runs.
-#   bench/sdl_frame_cpu.sh [path/to/vellumar ...]        (RUNS=5 SECONDS_PER_RUN=6 by default)
+# CPU time per presented frame while the desktop window runs the demo (the demo's drawing and
+# the showing of its frames together), under a virtual X server without a window manager, of
+# 1920x1080 by default (the window opens at twice the screen's size). Several programs can be
+# given: they run interleaved, run after run, so that they share the machine's load alike; each
+# gets the median of its runs.
+#   bench/sdl_frame_cpu.sh [path/to/vellumar ...]
+# RUNS=5 and SECONDS_PER_RUN=6 by default; SCREEN=WxH another screen, SCALE=MODE passes
+# --scale MODE, FULLSCREEN=1 presses F11 first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export VELLUMAR_SOURCE_DIR=${VELLUMAR_SOURCE_DIR:-$here}
@@ -17,7 +20,9 @@ require_desktop_tools
 work=$(mktemp -d)
 trap 'stop_desktop; rm -rf "$work"' EXIT
 cd "$work"
-start_xvfb 1920x1080
+start_xvfb "${SCREEN:-1920x1080}"
+scale_args=()
+[[ -z "${SCALE:-}" ]] || scale_args=(--scale "$SCALE")
 
 runs=${RUNS:-5}
 seconds=${SECONDS_PER_RUN:-6}
@@ -27,7 +32,11 @@ now_us() { awk '{printf "%d", $1 * 1000000}' /proc/uptime; }
 
 # One run: "CPU_MS_PER_FRAME FRAMES_PER_SECOND MEDIAN_PRESENT_COST_MS" over `seconds` of the demo.
 frame_cpu() {
-  SDL_AUDIODRIVER=dummy start_vellumar demo --seed 11
+  SDL_AUDIODRIVER=dummy start_vellumar demo --seed 11 "${scale_args[@]}"
+  if [[ -n "${FULLSCREEN:-}" ]]; then
+    keys F11
+    sleep 1
+  fi
   keys Return
   wait_idle 1
   keys F5
