@@ -68,16 +68,16 @@ set(CPACK_PACKAGE_NAME vellumar)
 set(CPACK_PACKAGE_VENDOR "The Vellumar developers")
 set(CPACK_PACKAGE_CONTACT "The Vellumar developers <maintainers@users.noreply.c-seed-073502ca.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "teaching program about trigonometric functions")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "teaching program about trigonometric functions
- Vellumar graphs functions of the form A*F(B*X+C), with F one of SIN, COS, TG
- (tangent) and CTG (cotangent), on fixed axes, and analyses them in fourteen
- lines: the derivative, the period, the least and greatest values, the zeros,
- and the same function read as an oscillation. The analysis can be saved as a
- text file. A help window and a demo complete it.
- .
- It is a faithful rebuild of a Russian DOS program: the same 640x480 screen in
- 16 colours, the same texts and keys. It runs in a window, or without one from
- key scripts, writing PNG screens and report files.")
+# The long description, its paragraphs apart; CPack indents it for the control file.
+set(CPACK_PACKAGE_DESCRIPTION "Vellumar graphs functions of the form A*F(B*X+C), with F one of SIN, COS, TG
+(tangent) and CTG (cotangent), on fixed axes, and analyses them in fourteen
+lines: the derivative, the period, the least and greatest values, the zeros,
+and the same function read as an oscillation. The analysis can be saved as a
+text file. A help window and a demo complete it.
+
+It is a faithful rebuild of a Russian DOS program: the same 640x480 screen in
+16 colours, the same texts and keys. It runs in a window, or without one from
+key scripts, writing PNG screens and report files.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
