@@ -160,7 +160,7 @@ ReportLines BuildReportLines(const FunctionModel& model) {
   };
 }
 
-void ShowAnalysis(Platform& platform, ProgramState& state) {
+void ShowAnalysis(Platform& platform, PlotState& state) {
   while (state.function_model.b.value() == 0.0L) {
     ShowMessage(platform, state, kGuardTitle, kNoFunctionText);
     if (!Confirm(platform, state, kNewFunctionQuestion)) return;

@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "app/program_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "plot/function_model.h"
+#include "plot/plot_state.h"
 
 namespace vellumar {
 
@@ -31,6 +31,6 @@ struct AnalysisTexts {
 [[nodiscard]] AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model);
 // The fourteen lines for a function with B not 0; arithmetic failures propagate.
 [[nodiscard]] ReportLines BuildReportLines(const FunctionModel& model);
-void ShowAnalysis(Platform& platform, ProgramState& state);
+void ShowAnalysis(Platform& platform, PlotState& state);
 
 }  // namespace vellumar

@@ -194,7 +194,7 @@ bool WriteReportFile(std::string_view cp866_name, std::string_view bytes) {
   return ReplaceFile(*target, bytes, nullptr);
 }
 
-void SaveReport(Platform& platform, ProgramState& state, const ReportLines& lines) {
+void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines) {
   Text name;
   do {
     name = InputLine(platform, state, kFileNameTitle);
