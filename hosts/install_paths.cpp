@@ -55,6 +55,8 @@ std::optional<std::string> MissingFontNotice(const std::vector<std::filesystem::
          "; the program runs without its texts";
 }
 
+// Changed from the DOS version: it ran with invisible texts and said nothing when the font
+// was missing; the run still goes on as before, but the user learns why the screen is blank.
 void ReportMissingFont(const std::vector<std::filesystem::path>& data_dirs) {
   if (const auto notice = MissingFontNotice(data_dirs)) std::cerr << *notice << '\n';
 }

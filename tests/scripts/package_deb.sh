@@ -92,7 +92,10 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop_file")
 [[ -x "$work/root/usr/bin/$exec_name" ]] || fail "the menu entry runs $exec_name, not in the package"
 icon_name=$(sed -n 's/^Icon=//p' "$desktop_file")
 [[ -f "$share/icons/hicolor/48x48/apps/$icon_name.png" ]] || fail "no icon named $icon_name"
-grep -qx 'Terminal=false' "$desktop_file" || fail "the menu entry asks for a terminal"
+for line in 'Terminal=false' 'Name\[ru\]=.+' 'Comment=.+' 'Comment\[ru\]=.+' \
+  'Categories=(.*;)?Education;(.*;)?' 'Categories=(.*;)?Math;(.*;)?'; do
+  grep -qxE "$line" "$desktop_file" || fail "the menu entry has no line $line"
+done
 out=$(appstreamcli validate --no-net --explain "$share/metainfo/example.vellumar.Vellumar.metainfo.xml" 2>&1) ||
   fail "appstreamcli validate: $out"
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \

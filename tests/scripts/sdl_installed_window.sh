@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The installed and moved program opens its window under a virtual X server: it finds its
-# window module relative to itself, and the window carries the program's icon.
+# window module relative to itself, the window carries the program's icon, and its class is
+# the one the menu entry names.
 set -euo pipefail
 build=${VELLUMAR_BUILD_DIR:?}
 source "$VELLUMAR_SOURCE_DIR/tests/sdl/desktop_session.sh"
@@ -46,6 +47,12 @@ for y in range(height):
             sys.exit(f"icon pixel ({x}, {y}) is {words[2 + y * width + x]:08x}, the file has {want:08x}")
 PY
   fail "the window does not show the program's icon"
+
+# The desktop ties the window to its menu entry through the window's class.
+wm_class=$(sed -n 's/^StartupWMClass=//p' \
+  "$work/moved/share/applications/example.vellumar.Vellumar.desktop")
+xprop -id "$window" WM_CLASS | grep -qF "\"$wm_class\"" ||
+  fail "the window's class is $(xprop -id "$window" WM_CLASS), the menu entry expects $wm_class"
 
 keys Return F10
 wait_exit
