@@ -39,7 +39,7 @@ install(FILES ${VELLUMAR_PACKAGING_DIR}/example.vellumar.Vellumar.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${VELLUMAR_PACKAGING_DIR}/example.vellumar.Vellumar.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 16 24 32 48 64 128 256 512)
+foreach(size 16 24 32 48 64 128 192 256 512)
   install(FILES assets/icons/hicolor/${size}x${size}/apps/vellumar.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the program's icon: a sine wave on the axes, in the screen's own 16 colours and font.
 
-Writes assets/icons/hicolor/<N>x<N>/apps/vellumar.png for N in 16 24 32 48 64 128 256 512,
+Writes assets/icons/hicolor/<N>x<N>/apps/vellumar.png for N in 16 24 32 48 64 128 192 256 512,
 assets/icons/hicolor/scalable/apps/vellumar.svg, and hosts/sdl/window_icon_pixels.cpp (the
 64x64 icon that the window shows, built into the window module). The picture is drawn pixel by
 pixel at each size, as the program draws its screen: black ground, grey frame, white axes with
@@ -18,7 +18,7 @@ import struct
 import sys
 import zlib
 
-SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+SIZES = (16, 24, 32, 48, 64, 128, 192, 256, 512)
 WINDOW_ICON_SIZE = 64
 
 # The standard 16 colours of the screen, as the program's palette has them.

@@ -14,6 +14,6 @@ for file in $(cd "$work" && find . -type f | sort); do
   fi
 done
 count=$(cd "$work" && find . -type f | wc -l)
-[[ $count -eq 10 ]] || { echo "FAIL: the tool made $count files, not 10" >&2; status=1; }
+[[ $count -eq 11 ]] || { echo "FAIL: the tool made $count files, not 11" >&2; status=1; }
 [[ $status -eq 0 ]] && echo "ok"
 exit $status

@@ -54,7 +54,7 @@ expected=(
   usr/share/doc/vellumar/GUIDE.md usr/share/doc/vellumar/GUIDE.ru.md
   usr/share/icons/hicolor/scalable/apps/vellumar.svg
 )
-for size in 16 24 32 48 64 128 256 512; do
+for size in 16 24 32 48 64 128 192 256 512; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/vellumar.png")
 done
 [[ -f "$(dirname "$binary")/libvellumar_window.so" ]] &&
