@@ -60,6 +60,7 @@ else()
 endif()
 
 install(FILES ${VELLUMAR_PACKAGING_DIR}/copyright README.md docs/GUIDE.md docs/GUIDE.ru.md
+  docs/HEADLESS.md
   DESTINATION ${VELLUMAR_DOC_INSTALL_DIR})
 install(DIRECTORY docs/guide DESTINATION ${VELLUMAR_DOC_INSTALL_DIR} FILES_MATCHING PATTERN "*.png")
 

@@ -105,4 +105,24 @@ page=$(MANWIDTH=80 man -l "$share/man/man1/vellumar.1.gz" 2>/dev/null)
 for section in SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || fail "the manual page has no $section section"
 done
+
+# Installing and removing it touches the machine's own /usr, so only where asked to (a
+# throw-away CI machine, as root): VELLUMAR_TEST_DPKG_INSTALL=1.
+if [[ ${VELLUMAR_TEST_DPKG_INSTALL:-} == 1 && $(id -u) -eq 0 ]]; then
+  echo "== Installed and removed with dpkg"
+  dpkg-query -W -f='${Status}' vellumar 2>/dev/null | grep -q "ok installed" &&
+    fail "a vellumar package is installed already"
+  dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
+  dpkg -L vellumar | while read -r path; do if [[ -f $path ]]; then echo "$path"; fi; done >"$work/files"
+  mkdir "$work/installed" && cd "$work/installed"
+  /usr/bin/vellumar --headless --seed 2 --keys "$keys" >/dev/null 2>err.txt ||
+    fail "the installed program failed: $(cat err.txt)"
+  cmp -s analysis.png "$work/reference/analysis.png" || fail "the installed program's screen differs"
+  dpkg -P vellumar >"$work/dpkg.log" 2>&1 || fail "dpkg -P: $(cat "$work/dpkg.log")"
+  while read -r path; do
+    [[ ! -e $path ]] || fail "$path is left after dpkg -P"
+  done <"$work/files"
+  [[ -z $(dpkg-query -W -f='${Status}' vellumar 2>/dev/null | grep -v not-installed) ]] ||
+    fail "dpkg still knows the package: $(dpkg-query -W -f='${Status}' vellumar)"
+fi
 echo "ok"
