@@ -114,6 +114,7 @@ if [[ ${VELLUMAR_TEST_DPKG_INSTALL:-} == 1 && $(id -u) -eq 0 ]]; then
     fail "a vellumar package is installed already"
   dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
   dpkg -L vellumar | while read -r path; do if [[ -f $path ]]; then echo "$path"; fi; done >"$work/files"
+  grep -q /usr/bin/vellumar "$work/files" || fail "dpkg -L does not list /usr/bin/vellumar"
   mkdir "$work/installed" && cd "$work/installed"
   /usr/bin/vellumar --headless --seed 2 --keys "$keys" >/dev/null 2>err.txt ||
     fail "the installed program failed: $(cat err.txt)"
