@@ -44,6 +44,9 @@ int RunWindow(int argc, char** argv) {
 
 }  // namespace
 
+// Changed from the DOS version: it took no command line; ours takes --headless and its options,
+// --help, --version and the window's options, and without any opens the window, as the DOS
+// program started straight away.
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);

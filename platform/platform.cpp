@@ -57,6 +57,9 @@ std::optional<std::filesystem::path> FindInDirectory(const std::filesystem::path
 
 }  // namespace
 
+// Changed from the DOS version: it read its files from the current directory only; ours are
+// also found beside the executable and in the installed data directory, and, as DOS names had
+// no letter case, under their name in any case (VGARUS.FNT).
 std::optional<std::filesystem::path> FindDataFile(std::string_view name,
                                                   const std::vector<std::filesystem::path>& dirs) {
   if (auto here = FindInDirectory({}, name)) return here;
