@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/sdl/window_icon.h"
+
 namespace vellumar {
 
 namespace {
@@ -87,6 +89,7 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+  SetWindowIcon(window_);
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   window_manager_ = RunsUnderWindowManager(window_);
   SDL_ShowWindow(window_);
