@@ -113,12 +113,20 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
 }
 
 SdlWindow::~SdlWindow() {
+  SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
 }
 
-void SdlWindow::Layout(SDL_Surface* surface) {
-  laid_out_for_ = surface;
-  surface_size_ = {surface->w, surface->h};
+void SdlWindow::Layout(SDL_Surface* window_surface) {
+  laid_out_for_ = window_surface;
+  surface_size_ = {window_surface->w, window_surface->h};
+  SDL_FreeSurface(canvas_);
+  canvas_ = nullptr;
+  if (window_surface->format->BytesPerPixel != 4) {
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, window_surface->w, window_surface->h, 32,
+                                             SDL_PIXELFORMAT_ARGB8888);
+  }
+  const SDL_Surface* surface = canvas_ != nullptr ? canvas_ : window_surface;
   placement_ = PlacePicture(surface_size_, mode_);
   // The picture never reaches past the surface (an output below the picture's least size).
   placement_.rect.w = std::min(placement_.rect.w, surface->w);
@@ -158,11 +166,14 @@ void SdlWindow::DrawOutputRow(SDL_Surface* surface, int j) {
 }
 
 void SdlWindow::Show(const Screen& screen, bool repaint) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-  const bool new_layout =
-      surface != laid_out_for_ || surface->w != surface_size_.w || surface->h != surface_size_.h;
-  if (new_layout) Layout(surface);
+  SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
+  if (window_surface == nullptr) return;
+  const bool new_layout = window_surface != laid_out_for_ || window_surface->w != surface_size_.w ||
+                          window_surface->h != surface_size_.h;
+  if (new_layout) Layout(window_surface);
+  // A display of other than 32 bits a pixel gets the picture drawn beside it, then converted.
+  SDL_Surface* surface = canvas_ != nullptr ? canvas_ : window_surface;
+  if (surface->format->BytesPerPixel != 4) return;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
 
   // Which source rows differ from what the window shows.
@@ -202,6 +213,13 @@ void SdlWindow::Show(const Screen& screen, bool repaint) {
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (canvas_ != nullptr) {
+    if (whole) {
+      SDL_BlitSurface(canvas_, nullptr, window_surface, nullptr);
+    } else {
+      for (SDL_Rect rect : update_rects_) SDL_BlitSurface(canvas_, &rect, window_surface, &rect);
+    }
+  }
   if (whole || repaint) {
     SDL_UpdateWindowSurface(window_);
   } else if (!update_rects_.empty()) {

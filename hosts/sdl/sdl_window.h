@@ -58,7 +58,7 @@ class SdlWindow {
 
  private:
   // Recomputes the picture's place and filter for a window surface of that size.
-  void Layout(SDL_Surface* surface);
+  void Layout(SDL_Surface* window_surface);
   // Filters source row `y` across into `across_`.
   void FilterRowAcross(const Screen& screen, int y);
   void DrawOutputRow(SDL_Surface* surface, int j);
@@ -72,6 +72,8 @@ class SdlWindow {
 
   // The surface the layout was made for, its size, and the picture's place in it.
   SDL_Surface* laid_out_for_ = nullptr;
+  // Where the picture is drawn when the window's own pixels are not 32 bits wide.
+  SDL_Surface* canvas_ = nullptr;
   PixelSize surface_size_{};
   Placement placement_{};
   std::array<std::uint32_t, 16> colours_{};  // the palette in the surface's pixel format

@@ -62,11 +62,21 @@ def grab(window_id=None):
     if not image:
         raise SystemExit("XGetImage failed")
     img = image.contents
-    if img.bits_per_pixel != 32:
+    if img.bits_per_pixel not in (16, 32):
         raise SystemExit(f"{img.bits_per_pixel} bits per pixel is not read here")
     raw = ctypes.string_at(img.data, img.bytes_per_line * h)
     rows = []
     for y in range(h):
+        if img.bits_per_pixel == 16:
+            # Little-endian RGB565, each channel widened to 8 bits.
+            line = raw[y * img.bytes_per_line:y * img.bytes_per_line + 2 * w]
+            rgb = bytearray()
+            for x in range(w):
+                v = line[2 * x] | line[2 * x + 1] << 8
+                r, g, b = v >> 11, (v >> 5) & 0x3F, v & 0x1F
+                rgb += bytes(((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)))
+            rows.append(bytes(rgb))
+            continue
         line = raw[y * img.bytes_per_line:y * img.bytes_per_line + 4 * w]
         # Little-endian BGRX: keep R, G, B in that order.
         rgb = bytearray(3 * w)
