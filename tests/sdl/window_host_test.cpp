@@ -345,6 +345,49 @@ TEST_F(WindowHostTest, ChangesArePresentedAtMostOncePerDisplayFrame) {
   EXPECT_EQ(LogLines("present"), settled);
 }
 
+// A program that draws and waits for a key again and again, faster than the display shows
+// frames, gets at most one frame per display frame; its last picture is still shown while it
+// waits.
+TEST_F(WindowHostTest, WaitingForKeysAgainAndAgainPresentsAtMostOncePerDisplayFrame) {
+  const auto present_times = [&] {
+    std::fflush(log_);
+    std::rewind(log_);
+    std::vector<std::uint64_t> times;
+    char line[256];
+    while (std::fgets(line, sizeof line, log_) != nullptr) {
+      unsigned long long t = 0;
+      if (std::sscanf(line, "present %llu", &t) == 1) times.push_back(t);
+    }
+    std::fseek(log_, 0, SEEK_END);
+    return times;
+  };
+  const std::uint64_t frame_us = 1'000'000 / static_cast<std::uint64_t>(window_->refresh_hz());
+  constexpr int kRounds = 12;
+  for (int round = 0; round <= kRounds; ++round) {
+    screen_.Plot(round, 5, 10);
+    // The last key comes late: by then the last picture must be on the window.
+    const Uint32 delay_ms = round < kRounds ? 2 : 100;
+    std::thread typist([delay_ms] {
+      SDL_Delay(delay_ms);
+      SDL_Event down{};
+      down.type = SDL_KEYDOWN;
+      down.key.keysym = SDL_Keysym{SDL_SCANCODE_F3, SDLK_F3, KMOD_NONE, 0};
+      SDL_PushEvent(&down);
+    });
+    host_->WaitForKey();
+    typist.join();
+    EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3D00}));
+  }
+  const std::vector<std::uint64_t> times = present_times();
+  ASSERT_GE(times.size(), 2u);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], frame_us) << "present " << i;
+  }
+  // The last picture was shown: nothing is owed.
+  host_->Poll();
+  EXPECT_EQ(present_times().size(), times.size());
+}
+
 TEST_F(WindowHostTest, RecordsEachKeyWithItsWaitAfterTheKeyBeforeWasRead) {
   PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN, nullptr);
   host_->Poll();
