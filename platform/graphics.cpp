@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "platform/host.h"
@@ -47,23 +48,52 @@ void StorePlaneBytes(std::uint8_t* at, int mask) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Sixteen pixels of `v` into two bytes of each plane: the top bit of each byte after a shift is
+// one plane's bit, and movemask collects sixteen of them. `v` holds each group of eight pixels
+// in reverse, so that a group's leftmost pixel lands in bit 7 of its byte.
+inline void StoreReversedPlanes(__m128i v, std::uint8_t* out, std::size_t stride) {
+  StorePlaneBytes(out, _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
+  StorePlaneBytes(out + stride, _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
+  StorePlaneBytes(out + 2 * stride, _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
+  StorePlaneBytes(out + 3 * stride, _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
+}
+
+// With SSSE3 one byte shuffle reverses the groups; without it two word shuffles and a byte swap.
+__attribute__((target("ssse3"))) std::size_t PackPairsSsse3(const Colour* pixels,
+                                                            std::size_t groups, std::uint8_t* out,
+                                                            std::size_t stride) {
+  const __m128i reverse = _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  std::size_t j = 0;
+  for (; j + 2 <= groups; j += 2) {
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j * kPixelsPerByte));
+    StoreReversedPlanes(_mm_shuffle_epi8(v, reverse), out + j, stride);
+  }
+  return j;
+}
+
+std::size_t PackPairsSse2(const Colour* pixels, std::size_t groups, std::uint8_t* out,
+                          std::size_t stride) {
+  std::size_t j = 0;
+  for (; j + 2 <= groups; j += 2) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j * kPixelsPerByte));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+    v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
+    StoreReversedPlanes(v, out + j, stride);
+  }
+  return j;
+}
+#endif
+
 // `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
 // bit 7 the leftmost.
 void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
   std::size_t j = 0;
 #if defined(__SSE2__)
-  // Sixteen pixels at a time: the top bit of each byte after a shift is one plane's bit, and
-  // movemask collects sixteen of them. The bytes are first reversed within each group of eight,
-  // so that a group's leftmost pixel lands in bit 7 of its byte.
-  for (; j + 2 <= groups; j += 2) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + j * kPixelsPerByte));
-    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
-    v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
-    StorePlaneBytes(out + j, _mm_movemask_epi8(_mm_slli_epi16(v, 7)));
-    StorePlaneBytes(out + stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 6)));
-    StorePlaneBytes(out + 2 * stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 5)));
-    StorePlaneBytes(out + 3 * stride + j, _mm_movemask_epi8(_mm_slli_epi16(v, 4)));
-  }
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  j = ssse3 ? PackPairsSsse3(pixels, groups, out, stride)
+            : PackPairsSse2(pixels, groups, out, stride);
 #endif
   for (; j < groups; ++j) {
     const std::uint64_t group = LoadPixels(pixels + j * kPixelsPerByte);
