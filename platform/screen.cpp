@@ -67,8 +67,9 @@ const Screen::Pixels& Screen::BlackPixels() {
   return black;
 }
 
+// The new buffer is left uninitialised: every row is copied into it below.
 Screen::Screen(const Screen& other)
-    : pixels_(std::make_unique_for_overwrite<Pixels>()),
+    : pixels_(new Pixels),
       generation_(other.generation_),
       row_generations_(other.row_generations_) {
   const Pixels& from = other.pixels();
