@@ -114,18 +114,18 @@ class Screen {
   static std::size_t Index(std::int32_t x, std::int32_t y) {
     return static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x);
   }
-  // The pixels, all kBlack at first. The buffer is made when the screen is first used, so a
-  // screen that is only assigned to (or was moved from) costs nothing until then.
   // What a screen reads as before its buffer is made: reading never makes one.
   static const Pixels& BlackPixels();
-  Pixels& Storage() const {
+  // The pixels to draw on, all kBlack at first. The buffer is made when the screen is first
+  // drawn on, so a screen that is only assigned to (or was moved from) costs nothing until then.
+  Pixels& Storage() {
     if (!pixels_) pixels_ = std::make_unique<Pixels>();
     return *pixels_;
   }
   // Marks rows top..bottom as changed, with one new generation for them all.
   void NoteChange(std::int32_t top, std::int32_t bottom);
 
-  mutable std::unique_ptr<Pixels> pixels_;
+  std::unique_ptr<Pixels> pixels_;
   std::uint64_t generation_ = 0;
   std::array<std::uint64_t, kScreenHeight> row_generations_{};
   // One token per unbroken history of changes: made when a copy is first kept up to date from
