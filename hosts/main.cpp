@@ -1,7 +1,12 @@
 // The vellumar executable: the window, or the headless run with --headless; --help and --version.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,22 +50,34 @@ int RunWindow(int argc, char** argv) {
 }
 #endif
 
+// Memory outside the program's own heap budget ran out: one line and status 1 rather than an
+// abort. Nothing here may allocate.
+void OutOfMemory() {
+  constexpr std::string_view kMessage = "vellumar: out of memory\n";
+  const ssize_t written = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  static_cast<void>(written);
+  std::_Exit(1);
+}
+
+// A reader that goes away or a file-size limit makes that one write fail with EPIPE or EFBIG,
+// which the writers report, instead of ending the whole session with a signal.
+void KeepSignalsFromEndingWrites() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepSignalsFromEndingWrites();
+  std::set_new_handler(OutOfMemory);
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
   }
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::cout << vellumar::UsageText() << std::flush;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << vellumar::VersionText() << std::flush;
-      return 0;
-    }
+    if (arg == "--help") return vellumar::PrintToStdout(vellumar::UsageText());
+    if (arg == "--version") return vellumar::PrintToStdout(vellumar::VersionText());
   }
 #ifdef VELLUMAR_WITH_SDL
   return RunWindow(argc, argv);
