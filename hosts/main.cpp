@@ -1,4 +1,5 @@
 // The vellumar executable: the window, or the headless run with --headless; --help and --version.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -66,11 +67,25 @@ void KeepSignalsFromEndingWrites() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// A whole session runs in about 24 KB of stack; below this floor the run could end with a signal
+// halfway, so it does not start.
+constexpr rlim_t kStackNeeded = rlim_t{64} << 10;
+
+bool StackIsEnough() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  if (limit.rlim_cur >= kStackNeeded) return true;
+  std::cerr << "vellumar: the stack limit of " << (limit.rlim_cur >> 10) << " KB is below the "
+            << (kStackNeeded >> 10) << " KB the program needs\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   std::set_new_handler(OutOfMemory);
+  if (!StackIsEnough()) return 1;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
   }
