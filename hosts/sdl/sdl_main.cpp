@@ -1,15 +1,19 @@
 // The desktop program's entry: its options, the window, the speaker and the run.
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "app/program.h"
@@ -19,6 +23,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
 #include "hosts/sdl/window_host.h"
+#include "platform/output_file.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -27,6 +32,20 @@ namespace {
 
 constexpr int kNoWindowStatus = 1;
 constexpr int kBadCommandLineStatus = 2;
+constexpr int kOutputFailedStatus = 1;
+
+// 0 when the key record can go to `path` as far as can be seen before the session, else why not:
+// an existing file we may write, or a new one in a directory we may write to.
+int RecordPlaceError(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
 // Names a file that gets the frame, sleep and key timings of the session (for the benchmarks).
 constexpr const char* kTimingLogVariable = "VELLUMAR_TIMING_LOG";
 
@@ -116,15 +135,17 @@ int SdlMain(int argc, char** argv) {
   platform.seed = options.seed ? *options.seed : SeedFromClock();
   platform.data_dirs = DefaultDataDirs();
 
-  std::ofstream record_file;
+  // The record is kept in memory and written whole by the output writer when the session ends;
+  // a place that plainly cannot take it is refused before the window opens.
+  std::ostringstream record;
   std::unique_ptr<KeyRecorder> recorder;
   if (options.record_path) {
-    record_file.open(*options.record_path, std::ios::binary | std::ios::trunc);
-    if (!record_file) {
-      std::cerr << "vellumar: cannot write the key record \"" << *options.record_path << "\"\n";
+    if (const int error = RecordPlaceError(*options.record_path); error != 0) {
+      std::cerr << "vellumar: cannot write the key record "
+                << QuotedForMessage(*options.record_path) << ": " << OutputErrorText(error) << '\n';
       return kBadCommandLineStatus;
     }
-    recorder = std::make_unique<KeyRecorder>(record_file, *platform.seed);
+    recorder = std::make_unique<KeyRecorder>(record, *platform.seed);
   }
 
   SdlSession sdl;
@@ -161,8 +182,14 @@ int SdlMain(int argc, char** argv) {
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
-    if (recorder && !record_file.flush()) {
-      std::cerr << "vellumar: the key record \"" << *options.record_path << "\" is incomplete\n";
+    if (recorder) {
+      if (const OutputResult written = WriteOutputFile(*options.record_path, record.str());
+          !written) {
+        std::cerr << "vellumar: cannot write the key record "
+                  << QuotedForMessage(*options.record_path) << ": "
+                  << OutputErrorText(written.error) << '\n';
+        if (result.exit_status == 0) return kOutputFailedStatus;
+      }
     }
     return result.exit_status;
   } catch (const WindowError& error) {
