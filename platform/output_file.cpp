@@ -155,11 +155,12 @@ class TemporaryFile {
     if (name_.empty()) {
       if (const int error = LinkUnnamed(); error != 0) return error;
     }
-    if (const int error = fd_.Close(); error != 0) return error;
+    // The rename follows the link at once: between them a kill would leave the temporary name.
     if (!name_.empty()) {
       if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
       name_.clear();
     }
+    if (const int error = fd_.Close(); error != 0) return error;
     if (sync) SyncDirectory();
     return 0;
   }
