@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "analysis/analysis_window.h"
-#include "app/program_state.h"
 #include "platform/platform.h"
+#include "plot/plot_state.h"
 
 namespace vellumar {
 
@@ -19,6 +19,6 @@ inline constexpr std::size_t kReportNameLength = 79;
 // Writes `bytes` under a code page 866 name; false when the file could not be written whole.
 // The program's one output writer does it (platform/output_file.h).
 [[nodiscard]] bool WriteReportFile(std::string_view cp866_name, std::string_view bytes);
-void SaveReport(Platform& platform, ProgramState& state, const ReportLines& lines);
+void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines);
 
 }  // namespace vellumar

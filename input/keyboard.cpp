@@ -1,8 +1,8 @@
 // The keyboard layer over the type-ahead queue.
 #include "input/keyboard.h"
 
-#include "app/quit_program.h"
 #include "input/key_table.h"
+#include "platform/quit_program.h"
 
 namespace vellumar {
 

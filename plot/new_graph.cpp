@@ -36,12 +36,12 @@ constexpr long double kShiftDivisor = 2.0L;
 
 }  // namespace
 
-void NewGraph(Platform& platform, ProgramState& state) {
+void NewGraph(Platform& platform, PlotState& state) {
   const Text text = InputLine(platform, state, kNewGraphTitle);
   ApplyFunctionText(platform, state, text);
 }
 
-void ApplyFunctionText(Platform& platform, ProgramState& state, std::string_view text) {
+void ApplyFunctionText(Platform& platform, PlotState& state, std::string_view text) {
   const Text s = UpperCase(text);
   state.plot_colour = static_cast<Colour>(platform.Random(kColourChoices) + kFirstGraphColour);
   if (state.plot_colour == kFirstGraphColour) state.plot_colour = kTypedGraphGreyColour;
@@ -63,7 +63,7 @@ void ApplyFunctionText(Platform& platform, ProgramState& state, std::string_view
   state.function_model.text = s;
 }
 
-void RunDemo(Platform& platform, ProgramState& state) {
+void RunDemo(Platform& platform, PlotState& state) {
   ShowStatus(platform, state, kDemoHint);
   Graphics& graphics = platform.graphics();
   while (!KeyAvailable(platform)) {

@@ -3,16 +3,16 @@
 
 #include <string_view>
 
-#include "app/program_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "plot/plot_state.h"
 #include "plot/plotter.h"
 
 namespace vellumar {
 
-void NewGraph(Platform& platform, ProgramState& state);
+void NewGraph(Platform& platform, PlotState& state);
 // Recognises and draws the typed text; a recognised one becomes the current function.
-void ApplyFunctionText(Platform& platform, ProgramState& state, std::string_view text);
-void RunDemo(Platform& platform, ProgramState& state);
+void ApplyFunctionText(Platform& platform, PlotState& state, std::string_view text);
+void RunDemo(Platform& platform, PlotState& state);
 
 }  // namespace vellumar

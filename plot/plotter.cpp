@@ -54,7 +54,7 @@ bool IsAnimatedKind(FunctionKind kind) {
 
 }  // namespace
 
-void DrawAxes(Platform& platform, const ProgramState& state) {
+void DrawAxes(Platform& platform, const PlotState& state) {
   Graphics& graphics = platform.graphics();
   Screen& screen = platform.screen();
   graphics.SetColor(kAxesColour);
@@ -94,7 +94,7 @@ void DrawAxes(Platform& platform, const ProgramState& state) {
   }
 }
 
-void DrawPiMark(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y) {
+void DrawPiMark(Platform& platform, const PlotState& state, std::int32_t x, std::int32_t y) {
   DrawText(platform.screen(), x, y - 4, kPiGlyph, kAxesColour, state.font);
   platform.graphics().PutPixel(x - 1, y + 4, kAxesColour);
 }
@@ -110,7 +110,7 @@ std::int32_t PlotRow(StoredReal y) {
   return static_cast<std::int32_t>(row);
 }
 
-void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind kind, StoredReal a,
+void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind, StoredReal a,
                   StoredReal b, StoredReal c, Colour colour, bool animated) {
   Graphics& graphics = platform.graphics();
   graphics.SetColor(colour);
@@ -181,7 +181,7 @@ StoredReal Cotan(StoredReal t) {
   return StoredReal::Round(Cos(t.value()) / denominator);
 }
 
-void ClearPlot(Platform& platform, const ProgramState& state) {
+void ClearPlot(Platform& platform, const PlotState& state) {
   DrawMainScreen(platform, state);
   DrawAxes(platform, state);
 }

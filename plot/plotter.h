@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "app/program_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/stored_real.h"
 #include "plot/function_model.h"
+#include "plot/plot_state.h"
 
 namespace vellumar {
 
@@ -21,13 +21,13 @@ inline constexpr long double kPlotScale = 32.0L;
 // Below this magnitude of the denominator, TG and CTG draw no point and lift the pen.
 inline constexpr long double kPoleThreshold = 0.05L;
 
-void DrawAxes(Platform& platform, const ProgramState& state);
-void DrawPiMark(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y);
-void PlotFunction(Platform& platform, const ProgramState& state, FunctionKind kind, StoredReal a,
+void DrawAxes(Platform& platform, const PlotState& state);
+void DrawPiMark(Platform& platform, const PlotState& state, std::int32_t x, std::int32_t y);
+void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind, StoredReal a,
                   StoredReal b, StoredReal c, Colour colour, bool animated);
 [[nodiscard]] StoredReal Tan(StoredReal t);
 [[nodiscard]] StoredReal Cotan(StoredReal t);
-void ClearPlot(Platform& platform, const ProgramState& state);
+void ClearPlot(Platform& platform, const PlotState& state);
 
 // The screen row of the value y: 240 - round(32 * y), halves to even; failure 207 when
 // 32 * y does not fit 32 bits.

@@ -74,7 +74,7 @@ void DrawSunkenBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::in
   DrawRaisedBox(graphics, x1, y1, x2, y2, fill, dark, light);
 }
 
-void ShowStatus(Platform& platform, const ProgramState& state, std::string_view marked_text) {
+void ShowStatus(Platform& platform, const UiState& state, std::string_view marked_text) {
   Graphics& graphics = platform.graphics();
   graphics.SetFillPattern(state.startup_fill_pattern, kStatusBarColour);
   graphics.Bar(kStatusBarRect.left, kStatusBarRect.top, kStatusBarRect.right,
@@ -82,7 +82,7 @@ void ShowStatus(Platform& platform, const ProgramState& state, std::string_view 
   DrawMarkedText(platform.screen(), kStatusTextAt.x, kStatusTextAt.y, marked_text, state.font);
 }
 
-void DrawButton(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y,
+void DrawButton(Platform& platform, const UiState& state, std::int32_t x, std::int32_t y,
                 std::string_view caption) {
   Graphics& graphics = platform.graphics();
   DrawRaisedBox(graphics, x, y, x + kButtonWidth, y + kButtonHeight, kButtonFace, kButtonLight,
@@ -93,7 +93,7 @@ void DrawButton(Platform& platform, const ProgramState& state, std::int32_t x, s
            state.font);
 }
 
-void DrawWindow(Platform& platform, const ProgramState& state, std::int32_t x1, std::int32_t y1,
+void DrawWindow(Platform& platform, const UiState& state, std::int32_t x1, std::int32_t y1,
                 std::int32_t x2, std::int32_t y2, std::string_view title, std::string_view status) {
   Graphics& graphics = platform.graphics();
   DrawRaisedBox(graphics, x1 + 1, y1 + 1, x2 - 1, y2 - 1, kWindowBody, kWindowLight, kWindowDark);
@@ -105,7 +105,7 @@ void DrawWindow(Platform& platform, const ProgramState& state, std::int32_t x1, 
   ShowStatus(platform, state, status);
 }
 
-void DrawMainScreen(Platform& platform, const ProgramState& state) {
+void DrawMainScreen(Platform& platform, const UiState& state) {
   Graphics& graphics = platform.graphics();
   graphics.SetFillStyle(kSolidFill, kBlack);
   graphics.Bar(kScreenRect.left, kScreenRect.top, kScreenRect.right, kScreenRect.bottom);
@@ -117,7 +117,7 @@ void DrawMainScreen(Platform& platform, const ProgramState& state) {
   ShowStatus(platform, state, kMainMenuHint);
 }
 
-void SaveScreenRect(Platform& platform, ProgramState& state) {
+void SaveScreenRect(Platform& platform, UiState& state) {
   ScreenSave& slot = state.screen_save;
   // Changed from the DOS version: a capture still in the slot (only on the failure path) is
   // released here; the DOS version lost it and never returned its memory.
@@ -131,7 +131,7 @@ void SaveScreenRect(Platform& platform, ProgramState& state) {
                                kScreenSaveRect.bottom, slot.image);
 }
 
-void RestoreScreenRect(Platform& platform, ProgramState& state) {
+void RestoreScreenRect(Platform& platform, UiState& state) {
   ScreenSave& slot = state.screen_save;
   // Changed from the DOS version: with no capture in the slot there is nothing to put back,
   // where the DOS version would have copied from a stale pointer.

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/program_state.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "ui/screen_save.h"
+#include "ui/ui_state.h"
 
 namespace vellumar {
 
@@ -33,15 +33,15 @@ void DrawRaisedBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::in
                    std::int32_t y2, Colour fill, Colour light, Colour dark);
 void DrawSunkenBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                    std::int32_t y2, Colour fill, Colour light, Colour dark);
-void ShowStatus(Platform& platform, const ProgramState& state, std::string_view marked_text);
-void DrawButton(Platform& platform, const ProgramState& state, std::int32_t x, std::int32_t y,
+void ShowStatus(Platform& platform, const UiState& state, std::string_view marked_text);
+void DrawButton(Platform& platform, const UiState& state, std::int32_t x, std::int32_t y,
                 std::string_view caption);
-void DrawWindow(Platform& platform, const ProgramState& state, std::int32_t x1, std::int32_t y1,
+void DrawWindow(Platform& platform, const UiState& state, std::int32_t x1, std::int32_t y1,
                 std::int32_t x2, std::int32_t y2, std::string_view title, std::string_view status);
-void DrawMainScreen(Platform& platform, const ProgramState& state);
+void DrawMainScreen(Platform& platform, const UiState& state);
 // Takes a heap block for the rectangle (failure 203 when refused); a capture still in the slot
 // is released first.
-void SaveScreenRect(Platform& platform, ProgramState& state);
-void RestoreScreenRect(Platform& platform, ProgramState& state);
+void SaveScreenRect(Platform& platform, UiState& state);
+void RestoreScreenRect(Platform& platform, UiState& state);
 
 }  // namespace vellumar

@@ -39,8 +39,8 @@ std::int32_t CentredTextX(std::string_view text) {
   return kDialogCentreX - kHalfGlyphWidth * static_cast<std::int32_t>(text.size());
 }
 
-void DrawDialogWindow(Platform& platform, ProgramState& state, const Rect& area,
-                      std::string_view title, std::string_view status) {
+void DrawDialogWindow(Platform& platform, UiState& state, const Rect& area, std::string_view title,
+                      std::string_view status) {
   DrawWindow(platform, state, area.left, area.top, area.right, area.bottom, title, status);
 }
 
@@ -52,20 +52,20 @@ bool ClosesNotice(KeyCode key) {
   return key == kKeySpace || key == kKeyEsc || key == kKeyEnter;
 }
 
-void WaitForNoticeClose(Platform& platform, ProgramState& state) {
+void WaitForNoticeClose(Platform& platform, UiState& state) {
   do {
     WaitKey(platform, state.last_key);
   } while (!ClosesNotice(state.last_key));
 }
 
-void CloseDialog(Platform& platform, ProgramState& state) {
+void CloseDialog(Platform& platform, UiState& state) {
   RestoreScreenRect(platform, state);
   ShowStatus(platform, state, kMainMenuHint);
 }
 
 }  // namespace
 
-void ShowMessage(Platform& platform, ProgramState& state, std::string_view title,
+void ShowMessage(Platform& platform, UiState& state, std::string_view title,
                  std::string_view text) {
   SaveScreenRect(platform, state);
   DrawDialogWindow(platform, state, kDialogRect, title, kContinueStatus);
@@ -75,7 +75,7 @@ void ShowMessage(Platform& platform, ProgramState& state, std::string_view title
   CloseDialog(platform, state);
 }
 
-void ShowAbout(Platform& platform, ProgramState& state) {
+void ShowAbout(Platform& platform, UiState& state) {
   SaveScreenRect(platform, state);
   DrawDialogWindow(platform, state, kDialogRect, kAboutTitle, kContinueStatus);
   // Kept as the DOS version did it: the box shows no line above the edition line.
@@ -87,7 +87,7 @@ void ShowAbout(Platform& platform, ProgramState& state) {
   CloseDialog(platform, state);
 }
 
-bool Confirm(Platform& platform, ProgramState& state, std::string_view question) {
+bool Confirm(Platform& platform, UiState& state, std::string_view question) {
   SaveScreenRect(platform, state);
   DrawDialogWindow(platform, state, kDialogRect, kConfirmTitle, kConfirmStatus);
   DrawText(platform.screen(), CentredTextX(question), kDialogTextY, question, kBlack, state.font);
@@ -124,7 +124,7 @@ bool Confirm(Platform& platform, ProgramState& state, std::string_view question)
   return answer;
 }
 
-Text InputLine(Platform& platform, ProgramState& state, std::string_view title) {
+Text InputLine(Platform& platform, UiState& state, std::string_view title) {
   SaveScreenRect(platform, state);
   Text text;
   std::int32_t echo_offset = 0;

@@ -134,6 +134,7 @@ int SdlMain(int argc, char** argv) {
   PlatformOptions platform;
   platform.seed = options.seed ? *options.seed : SeedFromClock();
   platform.data_dirs = DefaultDataDirs();
+  ReportMissingFont(platform.data_dirs);
 
   // The record is kept in memory and written whole by the output writer when the session ends;
   // a place that plainly cannot take it is refused before the window opens.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/quit_program.h"
 #include "input/key_table.h"
 #include "platform/fake_host.h"
 #include "platform/host.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
+#include "platform/quit_program.h"
 
 namespace vellumar {
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "app/quit_program.h"
 #include "input/key_table.h"
+#include "platform/quit_program.h"
 #include "platform/run_time_failure.h"
 #include "plot/plot_test_support.h"
 #include "plot/plotter.h"

@@ -41,4 +41,4 @@ cd "$src/tests/web"
 if [[ ! -d node_modules/playwright-core ]]; then
   npm ci --no-audit --no-fund --loglevel=error || fail "npm ci in tests/web failed"
 fi
-VELLUMAR_SITE_DIR=$site node --test --test-concurrency=1 key_translation.test.mjs browser.test.mjs
+VELLUMAR_SITE_DIR=$site node --test --test-concurrency=1 key_translation.test.mjs browser.test.mjs plot_rows.test.mjs

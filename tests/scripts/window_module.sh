@@ -15,8 +15,11 @@ ldd "$module" | grep -q libSDL2 || { echo "FAIL: the module does not link SDL"; 
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$binary" "$work/vellumar"
-cd "$work"
+# In a bin directory of its own, so that the module directory it looks in next,
+# ../lib/vellumar, is this test's own too.
+mkdir "$work/bin"
+cp "$binary" "$work/bin/vellumar"
+cd "$work/bin"
 out=$(./vellumar --headless --keys 'Enter F10')
 [[ $out == *"Until next time..."* ]] || { echo "FAIL: headless run without the module: $out"; exit 1; }
 status=0

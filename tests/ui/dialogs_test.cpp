@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/quit_program.h"
 #include "input/key_table.h"
+#include "platform/quit_program.h"
 #include "platform/run_time_failure.h"
 #include "ui/boxes.h"
 #include "ui/dialog_texts.h"

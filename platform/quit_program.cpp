@@ -1,5 +1,5 @@
 // QuitProgram: back to the text console with the farewell line.
-#include "app/quit_program.h"
+#include "platform/quit_program.h"
 
 namespace vellumar {
 

@@ -1,0 +1,15 @@
+// The records the graph layer adds to the screen layer's: the current function and its colour.
+#pragma once
+
+#include "platform/screen.h"
+#include "plot/function_model.h"
+#include "ui/ui_state.h"
+
+namespace vellumar {
+
+struct PlotState : UiState {
+  FunctionModel function_model;
+  Colour plot_colour = 0;  // colour of the last typed function; never cleared
+};
+
+}  // namespace vellumar
