@@ -119,8 +119,10 @@ class TemporaryFile {
   ~TemporaryFile() { Abandon(); }
 
   // 0 or the errno that stopped it (EACCES for a directory we may not write to).
-  int Create(const std::filesystem::path& target) {
+  // `replacing` when a file stands at the target already.
+  int Create(const std::filesystem::path& target, bool replacing) {
     target_ = target;
+    replacing_ = replacing;
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
     const int unnamed =
         ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
@@ -177,10 +179,13 @@ class TemporaryFile {
   // temporary name at all), else a temporary name that the rename then moves over the target.
   int LinkUnnamed() {
     const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return 0;
+    if (!replacing_) {
+      if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        return 0;
+      }
+      if (errno != EEXIST) return errno;
     }
-    if (errno != EEXIST) return errno;
     for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
       std::filesystem::path candidate = RandomNameBeside(target_);
       if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
@@ -202,6 +207,7 @@ class TemporaryFile {
   FileDescriptor fd_;
   std::filesystem::path target_;
   std::filesystem::path name_;  // empty while the file is unnamed or once it is in place
+  bool replacing_ = false;
 };
 
 // Writes an existing file where it is, emptied first, as the DOS program wrote every file.
@@ -246,7 +252,7 @@ OutputResult WriteRegular(const std::filesystem::path& target, std::string_view 
   // Other hard links would keep the old content under their names.
   if (old_file != nullptr && old_file->st_nlink > 1) return WriteInPlace(target, bytes);
   TemporaryFile temporary;
-  if (const int error = temporary.Create(target); error != 0) {
+  if (const int error = temporary.Create(target, old_file != nullptr); error != 0) {
     // A file we may write in a directory we may not: as the DOS program would, in place.
     if (old_file != nullptr && RefusesReplace(error)) return WriteInPlace(target, bytes);
     return {error, OutputWay::kReplaced};
