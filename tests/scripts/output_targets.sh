@@ -15,6 +15,9 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 cp "$source_dir/assets/vgarus.fnt" "$work/"
+# A copy that the user nobody can reach wherever the build tree is.
+cp "$binary" "$work/vellumar" && chmod 755 "$work/vellumar"
+binary=$work/vellumar
 umask 022
 
 failures=0

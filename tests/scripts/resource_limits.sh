@@ -87,6 +87,24 @@ done
 # The file with lines shows them: its screen differs from the one without.
 cmp -s help-lines/help.png help-none/help.png && fail "F1 showed no lines of the 1 GB file"
 
+# Standard output whose reader is gone: no SIGPIPE; the screenshot and the sound log are still
+# written, and the lost console lines make the run fail with a message.
+mkdir epipe && cp vgarus.fnt epipe/
+(cd epipe && python3 - "$binary" <<'PY'
+import os, subprocess, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+run = subprocess.run([sys.argv[1], "--headless", "--keys", "Enter F10", "--screenshot", "end.png",
+                      "--sound-log", "sound.log"], stdout=write_end, stderr=subprocess.PIPE)
+err = run.stderr.decode()
+ok = (run.returncode == 1 and "standard output" in err and os.path.getsize("end.png") > 0
+      and os.path.exists("sound.log"))
+if not ok:
+    print(f"FAIL: standard output without a reader: status {run.returncode}: {err}")
+    sys.exit(1)
+PY
+) || failures=$((failures + 1))
+
 if [[ $failures -gt 0 ]]; then
   echo "$failures failures"
   exit 1
