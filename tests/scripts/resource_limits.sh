@@ -5,6 +5,12 @@
 set -uo pipefail
 binary=${VELLUMAR_BINARY:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
+# A sanitizer's shadow memory takes terabytes of address space and its frames more stack: the
+# limits here are about the program as it ships.
+if ldd "$binary" 2>/dev/null | grep -Eq 'lib(asan|tsan|msan|ubsan)'; then
+  echo "skipped: the binary is built with a sanitizer"
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source_dir/assets/vgarus.fnt" "$source_dir/assets/readme.txt" "$work/"
