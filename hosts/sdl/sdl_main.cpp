@@ -125,7 +125,7 @@ std::variant<SdlOptions, std::string> ParseSdlOptions(int argc, char** argv) {
 int SdlMain(int argc, char** argv) {
   auto parsed = ParseSdlOptions(argc, argv);
   if (const auto* message = std::get_if<std::string>(&parsed)) {
-    std::cerr << "vellumar: " << *message << '\n';
+    std::cerr << "vellumar: " << EscapedForMessage(*message) << '\n';
     return kBadCommandLineStatus;
   }
   const SdlOptions& options = std::get<SdlOptions>(parsed);
