@@ -79,7 +79,7 @@ cmp -s analysis.png "$work/reference/analysis.png" ||
 cmp -s cos.txt "$work/reference/cos.txt" || fail "the extracted program's report differs"
 # The guide's way of reading a report on a modern system.
 if command -v iconv >/dev/null; then
-  iconv -f CP866 -t UTF-8 cos.txt | grep -q 'Функция: ~COS(X-1)' ||
+  [[ $(iconv -f CP866 -t UTF-8 cos.txt) == *'Функция: ~COS(X-1)'* ]] ||
     fail "the report does not read as code page 866"
 fi
 
