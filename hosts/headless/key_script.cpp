@@ -16,7 +16,7 @@ namespace vellumar {
 
 namespace {
 
-constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 30;
+constexpr std::size_t kMaxScriptBytes = std::size_t{256} << 20;
 
 struct NamedKey {
   std::string_view name;
@@ -524,8 +524,8 @@ ScriptItem ScriptItems::at(std::size_t index) const {
 }
 
 KeyScript ParseKeyScript(std::string_view utf8_script) {
-  // Offsets into the items' bytes are 32 bits; no script that a person or a recorder writes
-  // comes near this.
+  // Offsets into the items' bytes are 32 bits and a shot's name is at most 2^29 bytes; no script
+  // that a person or a recorder writes comes near this bound, which keeps both safe.
   if (utf8_script.size() > kMaxScriptBytes) {
     throw KeyScriptError("the script is larger than " + std::to_string(kMaxScriptBytes >> 20) +
                          " MiB");
