@@ -176,10 +176,12 @@ int SdlMain(int argc, char** argv) {
   } log_closer{timing_log};
 
   try {
-    SdlWindow window;
-    Speaker speaker;
-    WindowHost host(window, speaker, recorder.get(), timing_log);
-    const RunResult result = RunVellumar(host, platform);
+    // Off the stack: the window's pixel buffers and the host's screens take megabytes, more than
+    // a small stack holds.
+    const auto window = std::make_unique<SdlWindow>();
+    const auto speaker = std::make_unique<Speaker>();
+    const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get(), timing_log);
+    const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }

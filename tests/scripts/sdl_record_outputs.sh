@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's --record onto the kinds of target that matter: a file replaced with its mode kept,
 # a hard link written in place, a device or a FIFO without reader refused at the end with status 1,
-# and a place that cannot take a file refused before the window opens.
+# and a place that cannot take a file refused before the window opens; and a window session under
+# a 256 KB stack.
 set -euo pipefail
 helpers="$VELLUMAR_SOURCE_DIR/tests/sdl"
 source "$helpers/desktop_session.sh"
@@ -50,6 +51,20 @@ for target in /dev/full nobody-reads.keys; do
   grep -q "cannot write the key record \"$target\"" window.err || fail "$target: $(cat window.err)"
 done
 [[ -p nobody-reads.keys && -c /dev/full ]] || fail "a target was removed"
+
+echo "== a whole window session under a 256 KB stack, its F12 screen and record written"
+(
+  ulimit -s 256
+  start_vellumar small --seed 5 --record small.keys
+  keys Return F2
+  type_text 'sin(x)'
+  keys Return
+  wait_idle 9
+  keys F12 F10
+  wait_exit
+  [[ $vellumar_status -eq 0 ]] || fail "status $vellumar_status: $(cat small.err)"
+) || exit 1
+[[ -s vellumar-000.png ]] && grep -q '^# seed 5$' small.keys || fail "the small-stack outputs"
 
 echo "== a missing folder, a directory: refused before the window opens"
 mkdir folder.keys
