@@ -103,11 +103,11 @@ export class ProgramPage {
     await cdp.detach();
   }
 
-  // The canvas as colour numbers, one byte a pixel; a colour outside the palette reads as 255.
+  // The program's frame as colour numbers, one byte a pixel; a colour outside the palette reads
+  // as 255. (What the page's canvas shows of it, at its scale, is the business of site.test.mjs.)
   async screen() {
     const encoded = await this.page.evaluate(({ palette, width, height }) => {
-      const canvas = document.getElementById('screen');
-      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      const rgba = VellumarHost.frameCanvas().getContext('2d').getImageData(0, 0, width, height).data;
       const index = new Map(palette.map((rgb, i) => [rgb, i]));
       let text = '';
       for (let i = 0; i < width * height; ++i) {
