@@ -320,7 +320,8 @@
 
   // A key script (the headless program's language) for words as they reached the program:
   // [{word, wait}], wait in milliseconds after the previous word was read, or null for a word
-  // typed when the program was waiting for it. Runs of typed characters become one text.
+  // typed when the program was waiting for it. Runs of typed characters become one text; words
+  // that no key of the script's keyboard gives are written raw (0xHHHH).
   function keyScript(typed) {
     const tokens = [];
     let text = null;
@@ -333,7 +334,9 @@
         endText();
         tokens.push(`wait:${Math.max(0, Math.round(wait))}`);
       }
-      const ch = SCRIPT_NAMES.has(word) && word !== 0x3920 ? null : scriptCharacter(word);
+      // A space joins a text that is being typed; alone it is "Space".
+      const joins = !SCRIPT_NAMES.has(word) || (word === 0x3920 && text !== null && wait === null);
+      const ch = joins ? scriptCharacter(word) : null;
       if (ch !== null) {
         text = (text ?? '') + ch;
         continue;

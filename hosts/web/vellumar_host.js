@@ -48,11 +48,16 @@
   let consoleColour = PALETTE[7];
   const palette32 = new Uint32Array(16);
 
-  // A message of the page itself (not of the program), in Russian.
-  function showNotice(text, isError) {
+  // A message of the page itself (not of the program), in Russian. An error stays, and so does
+  // a lasting one; a passing one goes after a while, giving its room back to the picture.
+  const PASSING_NOTICE_MS = 6000;
+  let noticeTimer = null;
+  function showNotice(text, isError, lasting = isError) {
     if (!notice) return;
+    clearTimeout(noticeTimer);
     notice.textContent = text;
     notice.className = isError ? 'error' : '';
+    if (text && !lasting) noticeTimer = setTimeout(() => showNotice('', false), PASSING_NOTICE_MS);
     fitCanvas();
   }
 
@@ -111,9 +116,21 @@
   function chooseScale(stageWidth, stageHeight, ratio) {
     const across = Math.floor(stageWidth * ratio);
     const down = Math.floor(stageHeight * ratio);
+    // The page lays boxes out in 1/64 of a CSS pixel: a size that is not a whole number of
+    // those lands between device pixels, and the browser would drop or smear a row.
+    const exact = (device) => Number.isInteger(Math.round(device / ratio * 64 * 1e6) / 1e6);
     const whole = Math.floor(Math.min(across / WIDTH, down / HEIGHT));
-    if (whole >= 2) return { mode: 'whole', factor: whole, width: WIDTH * whole, height: HEIGHT * whole };
-    const unit = Math.max(1, Math.min(Math.floor(across / 4), Math.floor(down / 3)));
+    if (whole >= 2 && exact(WIDTH * whole) && exact(HEIGHT * whole)) {
+      return { mode: 'whole', factor: whole, width: WIDTH * whole, height: HEIGHT * whole };
+    }
+    const largest = Math.max(1, Math.min(Math.floor(across / 4), Math.floor(down / 3)));
+    let unit = largest;
+    for (let u = largest; u > 0 && u > largest - 64; --u) {
+      if (exact(4 * u) && exact(3 * u)) {
+        unit = u;
+        break;
+      }
+    }
     const width = 4 * unit;
     const height = 3 * unit;
     if (width === WIDTH) return { mode: 'whole', factor: 1, width, height };
@@ -129,13 +146,13 @@
       canvas.width = backing[0];
       canvas.height = backing[1];
     }
-    // Whole device pixels from the stage's corner, so the blocks do not straddle them.
-    const left = Math.floor((stage.clientWidth * ratio - scale.width) / 2);
-    const top = Math.floor((stage.clientHeight * ratio - scale.height) / 2);
-    canvas.style.left = Math.max(0, left) / ratio + 'px';
-    canvas.style.top = Math.max(0, top) / ratio + 'px';
-    canvas.style.width = scale.width / ratio + 'px';
-    canvas.style.height = scale.height / ratio + 'px';
+    // Centred at whole CSS pixels, which are whole device pixels too at a whole device ratio.
+    const cssWidth = scale.width / ratio;
+    const cssHeight = scale.height / ratio;
+    canvas.style.left = Math.max(0, Math.floor((stage.clientWidth - cssWidth) / 2)) + 'px';
+    canvas.style.top = Math.max(0, Math.floor((stage.clientHeight - cssHeight) / 2)) + 'px';
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
     if (scale.mode === 'fit') {
       const w = WIDTH * scale.factor, h = HEIGHT * scale.factor;
       if (!enlarged) enlarged = document.createElement('canvas');
@@ -393,7 +410,7 @@
     link.next = 0;
     if (!items.length) return;
     state.link.playing = true;
-    showNotice('Набираются клавиши из ссылки… Любая ваша клавиша прервёт набор.', false);
+    showNotice('Набираются клавиши из ссылки… Любая ваша клавиша прервёт набор.', false, true);
     scheduleLinkItem(performance.now());
   }
 
@@ -453,17 +470,20 @@
     const script = VellumarKeys.keyScript(typed);
     const address = location.href.replace(/#.*$/, '') + (script ? '#keys=' + encodeURIComponent(script) : '');
     const field = document.getElementById('link-text');
-    if (field) {
-      field.value = address;
-      field.hidden = false;
-      fitCanvas();
-    }
     state.copiedLink = address;
     const copied = navigator.clipboard && navigator.clipboard.writeText
       ? navigator.clipboard.writeText(address) : Promise.reject(new Error('no clipboard'));
-    copied.then(() => showNotice('Ссылка скопирована: по ней откроется программа с этими клавишами.', false), () => {
-      field?.select();
-      showNotice('Скопировать ссылку не удалось: выделите её в поле и скопируйте сами (Ctrl+C).', false);
+    copied.then(() => {
+      if (field) field.hidden = true;
+      showNotice('Ссылка скопирована: по ней откроется программа с этими клавишами.', false);
+    }, () => {
+      // Without a clipboard (a page from a folder in some browsers): the link to copy by hand.
+      if (field) {
+        field.value = address;
+        field.hidden = false;
+        field.select();
+      }
+      showNotice('Скопировать ссылку не удалось: выделите её в поле и скопируйте сами (Ctrl+C).', false, true);
     });
   }
 
@@ -586,7 +606,7 @@
       endLink('');
       toneHz = 0;
       applyTone();
-      showNotice('Программа завершена (код ' + status + '). Обновите страницу (F5), чтобы начать снова.', false);
+      showNotice('Программа завершена (код ' + status + '). Обновите страницу (F5), чтобы начать снова.', false, true);
     },
   };
 

@@ -24,9 +24,16 @@ EM_JS(double, JsSeedFromAddress, (), {
 
 // The key script of a "#keys=..." link, decoded: its length in UTF-8 bytes (-1 without a link),
 // then the text itself.
-EM_JS(int, JsKeyLinkLength, (), { return VellumarHost.keyLinkText() === null ? -1 : lengthBytesUTF8(VellumarHost.keyLinkText()); });
-EM_JS(void, JsKeyLinkCopy, (char* out, int size), { stringToUTF8(VellumarHost.keyLinkText(), out, size); });
-EM_JS(void, JsPlayKeyLink, (const char* json), { VellumarHost.playKeyLink(JSON.parse(UTF8ToString(json))); });
+EM_JS(int, JsKeyLinkLength, (), {
+  const text = VellumarHost.keyLinkText();
+  return text === null ? -1 : lengthBytesUTF8(text);
+});
+EM_JS(void, JsKeyLinkCopy, (char* out, int size), {
+  stringToUTF8(VellumarHost.keyLinkText(), out, size);
+});
+EM_JS(void, JsPlayKeyLink, (const char* json), {
+  VellumarHost.playKeyLink(JSON.parse(UTF8ToString(json)));
+});
 EM_JS(void, JsBadKeyLink, (const char* why), { VellumarHost.badKeyLink(UTF8ToString(why)); });
 // clang-format on
 

@@ -57,6 +57,17 @@ export class ProgramPage {
     return page;
   }
 
+  // A page at any address (a file: one too) in a context of its own: a viewport, a device
+  // scale, touch.
+  static async openAt(session, url, contextOptions = {}) {
+    const context = await session.browser.newContext({ acceptDownloads: true, ...contextOptions });
+    const page = new ProgramPage(await context.newPage());
+    page.context = context;
+    await page.page.goto(url);
+    await page.idle();
+    return page;
+  }
+
   async close() {
     await this.context.close();
   }
