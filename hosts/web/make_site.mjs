@@ -79,7 +79,18 @@ function drawIcon(size) {
 
 await mkdir(site, { recursive: true });
 for (const page of PAGES) await copyFile(join(source, 'hosts/web', page), join(site, page));
-await rm(join(site, 'vellumar.wasm'), { force: true });  // left by builds that did not embed it
+
+// A page opened from a folder cannot fetch vellumar.wasm; it loads this script instead, which
+// hands the same bytes to the module loader.
+const wasm = await readFile(join(site, 'vellumar.wasm'));
+await writeFile(join(site, 'vellumar.wasm.js'),
+  '// The program\'s module for a page opened from a folder, where the browser fetches no files.\n' +
+  '(function () {\n' +
+  `  const text = atob('${wasm.toString('base64')}');\n` +
+  '  const bytes = new Uint8Array(text.length);\n' +
+  '  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);\n' +
+  '  globalThis.Module.wasmBinary = bytes.buffer;\n' +
+  '})();\n');
 
 const iconDir = join(site, 'icons');
 await rm(iconDir, { recursive: true, force: true });
@@ -108,7 +119,8 @@ const manifest = {
 await writeFile(join(site, 'manifest.webmanifest'), JSON.stringify(manifest, null, 2) + '\n');
 
 // Everything the page needs, cached by the worker; its version changes with any byte of them.
-const cached = [...PAGES, 'vellumar.js', 'manifest.webmanifest', ...icons.map((i) => i.src)];
+// (Not vellumar.wasm.js: a worker never runs for a page from a folder.)
+const cached = [...PAGES, 'vellumar.js', 'vellumar.wasm', 'manifest.webmanifest', ...icons.map((i) => i.src)];
 const hash = createHash('sha256');
 for (const name of cached) {
   hash.update(name + '\0');
@@ -119,5 +131,5 @@ const worker = (await readFile(join(source, 'hosts/web/sw.js'), 'utf8'))
   .replace('__SITE_FILES__', JSON.stringify(['./', ...cached.map((n) => `./${n}`)]));
 await writeFile(join(site, 'sw.js'), worker);
 
-const extra = (await readdir(site)).filter((n) => ![...cached, 'sw.js', 'icons'].includes(n.split('/')[0]));
+const extra = (await readdir(site)).filter((n) => ![...cached, 'sw.js', 'icons', 'vellumar.wasm.js'].includes(n));
 if (extra.length) console.log(`make_site: other files in the site folder: ${extra.join(', ')}`);

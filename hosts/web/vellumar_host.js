@@ -105,7 +105,6 @@
     if (typeof ResizeObserver === 'function') new ResizeObserver(fitCanvas).observe(stage);
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
-    setUpOffline();
   }
 
   // The picture takes the largest 4:3 rectangle of device pixels that the stage holds. From two
@@ -167,7 +166,8 @@
 
   // The program's frame onto the page's canvas, in the chosen scale.
   function showFrame() {
-    if (!frameContext || !shown || !state.scale) return;
+    // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
+    if (!frameContext || !shown || !state.scale || !state.graphics) return;
     if (state.scale.mode === 'whole') {
       shown.imageSmoothingEnabled = false;
       shown.drawImage(frame, 0, 0);
@@ -348,7 +348,7 @@
     }
     const touch = window.matchMedia && (matchMedia('(pointer: coarse)').matches ||
       (navigator.maxTouchPoints > 0 && !matchMedia('(pointer: fine)').matches));
-    setKeysShown(wanted === null ? !!touch : wanted === '1');
+    setKeysShown(wanted === null ? !!touch : wanted === '1', false);
     toggle?.addEventListener('click', () => {
       setKeysShown(!document.body.classList.contains('with-keys'));
       try {
@@ -378,10 +378,10 @@
     document.getElementById('copy-link')?.addEventListener('click', copyLink);
   }
 
-  function setKeysShown(on) {
+  function setKeysShown(on, fit = true) {
     document.body.classList.toggle('with-keys', on);
     document.getElementById('toggle-keys')?.setAttribute('aria-pressed', on ? 'true' : 'false');
-    fitCanvas();
+    if (fit) fitCanvas();
   }
 
   // "#keys=..." in the address: a key script typed after the start at a person's pace, then the
@@ -488,7 +488,9 @@
   }
 
   // Installable and offline after the first visit; a worker cannot run for a page from a folder.
+  let offlineSetUp = false;
   function setUpOffline() {
+    offlineSetUp = true;
     if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
     const manifest = document.createElement('link');
     manifest.rel = 'manifest';
@@ -568,7 +570,10 @@
 
     blocked(isBlocked) {
       state.blocked = isBlocked;
-      if (isBlocked) linkBlocked();
+      if (!isBlocked) return;
+      linkBlocked();
+      // The offline copy is made while the program waits for the user, not while it starts.
+      if (!offlineSetUp) setUpOffline();
     },
 
     fail,
@@ -617,6 +622,22 @@
     preRun: [],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    // A page opened from a folder may fetch no file, vellumar.wasm neither: the module comes in
+    // a script of its own, which hands over its bytes.
+    instantiateWasm: location.protocol === 'http:' || location.protocol === 'https:' ? undefined
+      : (imports, done) => {
+        const script = document.createElement('script');
+        script.src = 'vellumar.wasm.js';
+        script.onerror = () => window.vellumarScriptFailed('vellumar.wasm.js');
+        script.onload = () => {
+          WebAssembly.instantiate(Module.wasmBinary, imports)
+            .then((result) => done(result.instance, result.module))
+            .catch((e) => fail('Программа не запустилась: модуль vellumar.wasm.js повреждён (' + e +
+              '). Скопируйте папку с программой заново.'));
+        };
+        document.body.appendChild(script);
+        return {};
+      },
     onAbort: (what) => {
       host.errorLine('Aborted: ' + what);
       fail('Программа остановилась из-за внутренней ошибки (' + what + '). Обновите страницу, ' +

@@ -34,7 +34,7 @@ flock 9
     { tail -n 40 "$web_build/build.log" >&2; exit 1; }
 ) || fail "the browser build failed"
 site=$web_build/site
-for f in index.html vellumar.js vellumar_host.js key_translation.js sw.js manifest.webmanifest \
+for f in index.html vellumar.js vellumar.wasm vellumar.wasm.js vellumar_host.js key_translation.js sw.js manifest.webmanifest \
   icons/vellumar-192.png icons/vellumar-512.png; do
   [[ -f $site/$f ]] || fail "the browser build did not make $site/$f"
 done
