@@ -62,8 +62,10 @@
   }
 
   // The program cannot start or go on: say why and what to do.
+  // The first reason is the one to act on; what follows from it is not shown over it.
   function fail(text) {
-    if (state.failure === null) state.failure = text;
+    if (state.failure !== null) return;
+    state.failure = text;
     showNotice(text, true);
   }
 

@@ -197,6 +197,38 @@ describe('the site opened from a folder', () => {
   });
 });
 
+describe('a program that cannot start', () => {
+  // [what is wrong, how to break a copy of the site, a script run before the page's own, what the page must name]
+  const CASES = [
+    ['the program\'s script is missing', ['vellumar.js'], null, 'vellumar.js'],
+    ['the module of a page from a folder is missing', ['vellumar.wasm.js'], null, 'vellumar.wasm.js'],
+    ['the page\'s host script is missing', ['vellumar_host.js'], null, 'vellumar_host.js'],
+    ['the browser has no WebAssembly', [], 'delete globalThis.WebAssembly;', 'WebAssembly'],
+  ];
+  for (const [title, missing, initScript, named] of CASES) {
+    it(`says why in Russian when ${title}`, async () => {
+      const copy = await mkdtemp(join(tmpdir(), 'vellumar-broken-'));
+      const context = await session.browser.newContext();
+      try {
+        await cp(siteDir, copy, { recursive: true });
+        for (const name of missing) await rm(join(copy, name));
+        if (initScript) await context.addInitScript(initScript);
+        const page = await context.newPage();
+        await page.goto(pathToFileURL(join(copy, 'index.html')).href);
+        const notice = page.locator('#notice.error');
+        await notice.waitFor({ timeout: 10000 });
+        const text = await notice.textContent();
+        assert.match(text, /^Программа не (запустилась|может запуститься)/, text);
+        assert.ok(text.includes(named), text);
+        assert.match(text, /Скопируйте|Откройте/, `${text}: says what to do`);
+      } finally {
+        await context.close();
+        await rm(copy, { recursive: true, force: true });
+      }
+    });
+  }
+});
+
 describe('the site offline', () => {
   it('starts again without the server once visited, and takes a new build on the next visit', async () => {
     const desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png' });
