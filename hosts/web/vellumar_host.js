@@ -253,8 +253,18 @@
     }
   }
 
+  // Keys meant for the page's own controls: typed in the link field, or Enter and Space on a
+  // button that the keyboard has reached (with Tab).
+  function forPageControl(e) {
+    const target = e.target;
+    if (!target || target === textKeys) return false;
+    if (target.tagName === 'INPUT') return true;
+    return target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ');
+  }
+
   function onKeyDown(e) {
     startAudio();
+    if (forPageControl(e)) return;
     if (e.target === textKeys && textKeyDown(e)) return;
     const word = translator.keyDown(e);
     const prevented = running() && VellumarKeys.shouldPreventDefault(e, word);
@@ -263,6 +273,7 @@
   }
 
   function onKeyUp(e) {
+    if (forPageControl(e)) return;
     const word = translator.keyUp(e);
     if (word === null) return;
     // The end of an Alt code: keep the browser from taking the Alt for its menu.
@@ -378,6 +389,16 @@
       });
     }
     document.getElementById('copy-link')?.addEventListener('click', copyLink);
+    // After a click or a tap the keys are the program's again, so that the next Enter closes the
+    // program's window instead of pressing the button once more. A button reached with the
+    // keyboard keeps the focus.
+    for (const button of document.querySelectorAll('#bar button')) {
+      button.addEventListener('click', (e) => {
+        if (e.detail === 0) return;
+        button.blur();
+        canvas.focus({ preventScroll: true });
+      });
+    }
   }
 
   function setKeysShown(on, fit = true) {

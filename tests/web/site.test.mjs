@@ -449,6 +449,31 @@ describe('the browser\'s own keys', () => {
   });
 });
 
+describe('the page\'s buttons and the program\'s keys', () => {
+  it('a clicked button leaves Enter to the program; one reached with Tab takes it', async () => {
+    const desktop = await runDesktop(binary, { seed: SEED, keys: 'Enter shot:main.png' });
+    const page = await ProgramPage.openAt(session, `${session.origin}/?seed=${SEED}`, { viewport: { width: 1366, height: 657 } });
+    try {
+      const keysShown = () => page.page.locator('#keys').isVisible();
+      await page.page.click('#toggle-keys');
+      assert.equal(await keysShown(), true);
+      await page.press('Enter');
+      assert.equal(await keysShown(), true, 'Enter did not press the button again');
+      assertSameScreen(await page.screen(), desktop.screens.main, 'Enter closed the about box');
+      await page.page.focus('#toggle-keys');
+      await page.page.keyboard.press('Enter');
+      assert.equal(await keysShown(), false, 'Enter on the button reached with the keyboard');
+      await page.page.keyboard.press('Space');
+      assert.equal(await keysShown(), true, 'and Space');
+      assert.deepEqual((await page.state()).keys, []);
+      assertSameScreen(await page.screen(), desktop.screens.main, 'the program saw neither');
+      assert.equal((await page.state()).blocked, true);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('links with keys', () => {
   const linkTo = (script, seed = SEED) => `${session.origin}/?seed=${seed}#keys=${encodeURIComponent(script)}`;
   const played = (page) => page.page.waitForFunction(() => !VellumarHost.state.link.playing &&
