@@ -163,7 +163,10 @@ function assertFits(box, where) {
     assert.ok(Math.abs(v * ratio - Math.round(v * ratio)) < 0.01, `${where}: ${v} CSS pixels is whole device pixels`);
   }
   for (const control of [box.keys, box.bar]) {
-    if (control) assert.ok(canvas.bottom <= control.top + eps, `${where}: the controls do not cover the picture`);
+    if (!control) continue;
+    const apart = canvas.bottom <= control.top + eps || canvas.right <= control.left + eps ||
+      control.bottom <= canvas.top + eps || control.right <= canvas.left + eps;
+    assert.ok(apart, `${where}: the controls ${JSON.stringify(control)} do not cover the picture`);
   }
   const across = Math.floor(stage.width * ratio), down = Math.floor(stage.height * ratio);
   const whole = Math.floor(Math.min(across / WIDTH, down / HEIGHT));
@@ -287,6 +290,7 @@ describe('every screen size', () => {
     [800, 600, 1, false, 'fit'],
     [500, 800, 1, false, 'fit'],
     [390, 844, 3, true, 'fit'],
+    [844, 390, 3, true, 'fit'],
     [2560, 1300, 1, false, 'whole'],
     [1000, 800, 2, false, 'whole'],
   ];
