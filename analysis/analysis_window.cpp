@@ -139,8 +139,7 @@ AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model) {
   return texts;
 }
 
-ReportLines BuildReportLines(const FunctionModel& model) {
-  const AnalysisTexts texts = ComputeAnalysisTexts(model);
+ReportLines BuildReportLines(const FunctionModel& model, const AnalysisTexts& texts) {
   const Text derivative = BuildDerivativeText(model.kind, model.a, model.b, model.c);
   return ReportLines{
       Line(kFunctionLabel, model.text),
@@ -160,6 +159,10 @@ ReportLines BuildReportLines(const FunctionModel& model) {
   };
 }
 
+ReportLines BuildReportLines(const FunctionModel& model) {
+  return BuildReportLines(model, ComputeAnalysisTexts(model));
+}
+
 void ShowAnalysis(Platform& platform, PlotState& state) {
   while (state.function_model.b.value() == 0.0L) {
     ShowMessage(platform, state, kGuardTitle, kNoFunctionText);
@@ -168,8 +171,9 @@ void ShowAnalysis(Platform& platform, PlotState& state) {
   }
 
   SaveScreenRect(platform, state);
-  // Every text is ready before the window is drawn: a failure here leaves the screen untouched.
-  const ReportLines lines = BuildReportLines(state.function_model);
+  // The nine value texts are ready before the window is drawn: a failure among them leaves the
+  // screen untouched.
+  const AnalysisTexts texts = ComputeAnalysisTexts(state.function_model);
 
   const Rect& window = kTextWindowRect;
   const Rect& panel = kTextPanelRect;
@@ -177,6 +181,9 @@ void ShowAnalysis(Platform& platform, PlotState& state) {
              kWindowStatus);
   DrawSunkenBox(platform.graphics(), panel.left, panel.top, panel.right, panel.bottom, kLightGrey,
                 kWhite, kDarkGrey);
+  // The derivative is written only now, so a failure in it (a coefficient beyond the 32-bit
+  // whole-number test) leaves the empty window on the screen under the error box.
+  const ReportLines lines = BuildReportLines(state.function_model, texts);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Kept as the DOS version did it: no line closes its highlight, the value stays magenta.
     DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);

@@ -29,7 +29,10 @@ struct AnalysisTexts {
 
 // The value texts for a function with B not 0; arithmetic failures propagate.
 [[nodiscard]] AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model);
-// The fourteen lines for a function with B not 0; arithmetic failures propagate.
+// The fourteen lines for a function with B not 0, from its value texts: this builds the
+// derivative text, the one text made after the window is drawn; arithmetic failures propagate.
+[[nodiscard]] ReportLines BuildReportLines(const FunctionModel& model, const AnalysisTexts& texts);
+// The same, value texts included.
 [[nodiscard]] ReportLines BuildReportLines(const FunctionModel& model);
 void ShowAnalysis(Platform& platform, PlotState& state);
 

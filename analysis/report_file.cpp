@@ -180,7 +180,8 @@ std::string ReportFileBytes(const ReportLines& lines) {
 }
 
 bool WriteReportFile(std::string_view cp866_name, std::string_view bytes) {
-  // A byte 0 (an arrow typed into the name) would cut the name short on the way to the system.
+  // Changed from the DOS version: the name is a path of this system, and one that cannot name a
+  // file is a failed save; a byte 0 (an arrow typed into the name) would cut it short.
   if (cp866_name.empty() || cp866_name.find('\0') != std::string_view::npos) return false;
   const auto target = ResolveTarget(std::filesystem::path(Cp866ToUtf8(cp866_name)));
   if (!target || target->filename().empty()) return false;

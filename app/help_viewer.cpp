@@ -60,8 +60,9 @@ void ShowHelp(Platform& platform, ProgramState& state) {
   DrawSunkenBox(platform.graphics(), panel.left, panel.top, panel.right, panel.bottom, kLightGrey,
                 kWhite, kDarkGrey);
   {
-    // A missing or unreadable file simply leaves the panel empty. Only a regular file is read:
-    // a pipe of that name would wait for a writer, and a device may never reach a line end.
+    // A missing or unreadable file simply leaves the panel empty. Changed from the DOS version:
+    // only a regular file is read, as a pipe of that name would wait for a writer, and a device
+    // may never reach a line end.
     std::ifstream file;
     const std::filesystem::path help_file = platform.LocateDataFile(kHelpFileName);
     std::error_code error;

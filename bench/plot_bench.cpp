@@ -1,4 +1,5 @@
-// Benchmarks of one whole graph drawn at once, for a wave and for a function with poles.
+// Benchmarks of one whole graph drawn at once: a wave, a function with poles, and a wave whose
+// arguments are past the FPU's exact range.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,10 +10,11 @@
 namespace vellumar {
 namespace {
 
-void PlotOnce(benchmark::State& bench_state, FunctionKind kind) {
+void PlotOnce(benchmark::State& bench_state, FunctionKind kind, long double a_value = 1,
+              long double b_value = 1) {
   auto session = std::make_unique<plot_test::Session>();
-  const StoredReal a = StoredReal::Round(1);
-  const StoredReal b = StoredReal::Round(1);
+  const StoredReal a = StoredReal::Round(a_value);
+  const StoredReal b = StoredReal::Round(b_value);
   const StoredReal c = StoredReal::Round(0);
   for (auto _ : bench_state) {
     PlotFunction(session->platform, session->state, kind, a, b, c, 12, false);
@@ -26,9 +28,14 @@ void BM_PlotFunctionSin(benchmark::State& state) {
 void BM_PlotFunctionTg(benchmark::State& state) {
   PlotOnce(state, FunctionKind::kTg);
 }
+// Steep lines between samples dominate here; the library's sine adds its share.
+void BM_PlotFunctionSinHugeB(benchmark::State& state) {
+  PlotOnce(state, FunctionKind::kSin, 5, 4e17L);
+}
 
 BENCHMARK(BM_PlotFunctionSin)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlotFunctionTg)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PlotFunctionSinHugeB)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
 }  // namespace vellumar

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/install_paths.h"
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
 #endif
@@ -19,16 +19,13 @@ constexpr const char* kWindowModuleName = "libvellumar_window.so";
 constexpr const char* kWindowEntryName = "VellumarWindowMain";
 using WindowEntry = int (*)(int, char**);
 
-// The window host is loaded only now, beside the executable first, then from the installed
-// library directory, so that a headless run never loads the display and sound libraries.
+// The window host is loaded only now, beside the executable first, then from the module
+// directory of the installed tree, so that a headless run never loads the display and sound
+// libraries.
 int RunWindow(int argc, char** argv) {
-  std::vector<std::filesystem::path> candidates;
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) candidates.push_back(exe.parent_path() / kWindowModuleName);
-  candidates.push_back(std::filesystem::path(VELLUMAR_WINDOW_DIR) / kWindowModuleName);
   std::string errors;
-  for (const auto& path : candidates) {
+  for (const auto& dir : vellumar::WindowModuleDirs()) {
+    const std::filesystem::path path = dir / kWindowModuleName;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       errors += std::string("\n  ") + dlerror();
@@ -47,6 +44,9 @@ int RunWindow(int argc, char** argv) {
 
 }  // namespace
 
+// Changed from the DOS version: it took no command line; ours takes --headless and its options,
+// --help, --version and the window's options, and without any opens the window, as the DOS
+// program started straight away.
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);

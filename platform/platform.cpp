@@ -57,12 +57,20 @@ std::optional<std::filesystem::path> FindInDirectory(const std::filesystem::path
 
 }  // namespace
 
-std::filesystem::path Platform::LocateDataFile(std::string_view name) const {
-  if (auto here = FindInDirectory({}, name)) return *here;
-  for (const auto& dir : options_.data_dirs) {
-    if (auto there = FindInDirectory(dir, name)) return *there;
+// Changed from the DOS version: it read its files from the current directory only; ours are
+// also found beside the executable and in the installed data directory, and, as DOS names had
+// no letter case, under their name in any case (VGARUS.FNT).
+std::optional<std::filesystem::path> FindDataFile(std::string_view name,
+                                                  const std::vector<std::filesystem::path>& dirs) {
+  if (auto here = FindInDirectory({}, name)) return here;
+  for (const auto& dir : dirs) {
+    if (auto there = FindInDirectory(dir, name)) return there;
   }
-  return std::filesystem::path(std::string(name));
+  return std::nullopt;
+}
+
+std::filesystem::path Platform::LocateDataFile(std::string_view name) const {
+  return FindDataFile(name, options_.data_dirs).value_or(std::filesystem::path(std::string(name)));
 }
 
 }  // namespace vellumar

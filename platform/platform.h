@@ -23,6 +23,11 @@ struct PlatformOptions {
   std::vector<std::filesystem::path> data_dirs;  // where assets are found after the current dir
 };
 
+// A data file as LocateDataFile finds it: the current directory first, then `dirs`, in any
+// letter case; none when it is nowhere.
+[[nodiscard]] std::optional<std::filesystem::path> FindDataFile(
+    std::string_view name, const std::vector<std::filesystem::path>& dirs);
+
 class Platform {
  public:
   Platform(Host& host, PlatformOptions options);

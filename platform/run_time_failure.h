@@ -25,7 +25,8 @@ class RunTimeFailure : public std::exception {
 };
 
 // The one-line report of a failure nobody handled, e.g. "Runtime error 205: floating point
-// overflow".
+// overflow". Changed from the DOS version: the failure's name where the DOS report gave the
+// code address, a place in the machine code that tells a user nothing.
 [[nodiscard]] std::string FailureReportLine(FailureNumber number);
 
 [[noreturn]] void RaiseFailure(FailureNumber number);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace vellumar {
 
@@ -14,6 +15,9 @@ class StoredReal {
   // Nearest 40-bit value, halves away from zero; below the smallest normal gives 0 (never -0);
   // above the largest raises failure 205, a NaN raises 207.
   [[nodiscard]] static StoredReal Round(long double value);
+  // The decimal "[-]digits[.digits]" (at least one digit) rounded once, exactly, to the nearest
+  // stored real, halves away from zero; beyond the largest raises failure 205.
+  [[nodiscard]] static StoredReal FromDecimal(std::string_view decimal);
 
   [[nodiscard]] constexpr long double value() const { return value_; }
   friend constexpr bool operator==(StoredReal, StoredReal) = default;

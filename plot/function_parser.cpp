@@ -115,11 +115,10 @@ StoredReal ParseNumber(std::string_view text) {
   }
   bool has_digit = false;
   if (!IsReadableNumber(kept, has_digit)) return StoredReal::Round(kUnreadableNumber);
-  // A lone point, with or without its sign, reads as 0; strtold would not take it.
+  // A lone point, with or without its sign, reads as 0: there is no digit to read.
   if (!has_digit) return StoredReal{};
-  // The form is checked above, so strtold reads all of it: exactly rounded, whatever its length,
-  // and an infinity for a number beyond extended range, which Round turns into failure 205.
-  return StoredReal::Round(std::strtold(kept.c_str(), nullptr));
+  // The form is checked above: the exact decimal, whatever its length, rounded once.
+  return StoredReal::FromDecimal(kept);
 }
 
 bool ValidateFunctionText(std::string_view text) {

@@ -20,7 +20,8 @@ constexpr Colour kMarkedHighlightColour = kMagenta;
 
 void LoadFont(const std::filesystem::path& file_name, BitmapFont& font) {
   font.height = 0;
-  // Only a regular file is read: opening a pipe of that name would wait for a writer forever.
+  // Changed from the DOS version: only a regular file is read, as a pipe of that name would
+  // wait for a writer forever.
   std::error_code error;
   if (!std::filesystem::is_regular_file(file_name, error)) return;
   std::ifstream file(file_name, std::ios::binary | std::ios::ate);

@@ -18,9 +18,6 @@
 #ifndef VELLUMAR_VERSION
 #define VELLUMAR_VERSION "unknown"
 #endif
-#ifndef VELLUMAR_DATA_DIR
-#define VELLUMAR_DATA_DIR ""
-#endif
 
 namespace vellumar {
 
@@ -209,16 +206,6 @@ or key script.
 )usage";
 }
 
-std::vector<std::filesystem::path> DefaultDataDirs() {
-  std::vector<std::filesystem::path> dirs;
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) dirs.push_back(exe.parent_path());
-  const std::string_view installed = VELLUMAR_DATA_DIR;
-  if (!installed.empty()) dirs.emplace_back(std::string(installed));
-  return dirs;
-}
-
 int HeadlessMain(int argc, char** argv) {
   CommandLine line;
   HeadlessOptions options;
@@ -249,6 +236,7 @@ int HeadlessMain(int argc, char** argv) {
   options.platform.seed = line.seed;
   options.platform.heap_limit = line.heap_limit;
   options.platform.data_dirs = DefaultDataDirs();
+  ReportMissingFont(options.platform.data_dirs);
   options.time_limit_ms = line.time_limit_ms;
   options.echo_console = true;
   options.write_shots = true;

@@ -163,6 +163,8 @@ void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
   console_.push_back(std::move(event));
 }
 
+// Changed from the DOS version: standard output is not cleared or coloured, so it keeps every
+// console line in order, the farewell line too.
 void HeadlessHost::ConsoleClear() {
   BeginCall(false);
   DeliverDue(false);

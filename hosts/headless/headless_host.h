@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/key_script.h"
+#include "hosts/install_paths.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
@@ -139,9 +140,5 @@ int HeadlessMain(int argc, char** argv);
 // The text of `vellumar --help` (every option, the window's too) and of `vellumar --version`.
 [[nodiscard]] std::string UsageText();
 [[nodiscard]] std::string VersionText();
-
-// Where the program looks for its data files after the current directory: beside the
-// executable, then the installed data directory.
-[[nodiscard]] std::vector<std::filesystem::path> DefaultDataDirs();
 
 }  // namespace vellumar

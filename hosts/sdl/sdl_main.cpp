@@ -115,6 +115,7 @@ int SdlMain(int argc, char** argv) {
   PlatformOptions platform;
   platform.seed = options.seed ? *options.seed : SeedFromClock();
   platform.data_dirs = DefaultDataDirs();
+  ReportMissingFont(platform.data_dirs);
 
   std::ofstream record_file;
   std::unique_ptr<KeyRecorder> recorder;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "hosts/sdl/window_icon.h"
+
 namespace vellumar {
 
 namespace {
@@ -38,6 +40,7 @@ SdlWindow::SdlWindow() {
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+  SetWindowIcon(window_);
   SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
   // No vsync: presenting must never hold up the program's own timing.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);

@@ -123,8 +123,9 @@ void WindowHost::ConsoleLine(std::string_view cp866_line) {
   std::cout << Cp866ToUtf8(cp866_line) << '\n' << std::flush;
 }
 
-// The terminal the program was started from is the user's own: it is neither cleared nor
-// coloured, so that standard output carries the console's lines alone.
+// Changed from the DOS version: the terminal the program was started from is the user's own, so
+// it is neither cleared nor coloured (the farewell line is still written), and standard output
+// carries the console's lines alone.
 void WindowHost::ConsoleClear() {}
 
 void WindowHost::ConsoleColour(std::uint8_t) {}

@@ -8,6 +8,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/graphics.h"
+#include "ui/boxes.h"
 
 namespace vellumar {
 namespace {
@@ -16,6 +17,10 @@ namespace {
 const std::string kHugeFunction = "\"1000000000000000000000000000000000000000sin(x)\"";
 // 2*pi/B is beyond the 32-bit range of the whole-number test.
 const std::string kTinyB = "\"sin(0.0000000001x)\"";
+// Every value text fits the whole-number test, but the derivative's coefficient 3*10^9 does not.
+const std::string kHugeDerivative = "\"2sin(1500000000x)\"";
+// Where every message box stands.
+constexpr Rect kMessageBoxRect = Rect::FromCorners(150, 150, 490, 300);
 
 HeadlessResult RunSession(const std::string& script, std::optional<std::size_t> heap_limit = {}) {
   HeadlessOptions options;
@@ -83,6 +88,43 @@ TEST(FatalError, FailureInsideTheAnalysisWindowLeavesNothingOfIt) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.sounds.size(), 11u);
   EXPECT_EQ(result.screen.pixels(), fresh.screen.pixels());
+}
+
+TEST(FatalError, FailingDerivativeLeavesTheEmptyAnalysisWindowUnderTheErrorBox) {
+  const auto failure = RunSession("Enter F2 " + kHugeDerivative + " Enter F4");
+  ASSERT_EQ(failure.exit_status, 0);
+  ASSERT_FALSE(failure.failure.has_value());
+  // The same window with its lines, and the same error box over a plain graph.
+  const auto window = RunSession("Enter F2 \"2sin(3x+1)\" Enter F4");
+  const auto box = RunSession("Enter F2 " + kHugeFunction + " Enter");
+  const Rect panel_inside = Rect::FromCorners(kTextPanelRect.left + 1, kTextPanelRect.top + 1,
+                                              kTextPanelRect.right - 1, kTextPanelRect.bottom - 1);
+  int box_differences = 0;
+  int window_differences = 0;
+  int ink_in_panel = 0;
+  for (std::int32_t y = kTextWindowRect.top; y <= kTextWindowRect.bottom; ++y) {
+    for (std::int32_t x = kTextWindowRect.left; x <= kTextWindowRect.right; ++x) {
+      const Colour pixel = failure.screen.At(x, y);
+      if (kMessageBoxRect.Contains({x, y})) {
+        box_differences += pixel != box.screen.At(x, y) ? 1 : 0;
+      } else if (panel_inside.Contains({x, y})) {
+        ink_in_panel += pixel != kLightGrey ? 1 : 0;  // no line was written
+      } else {
+        window_differences += pixel != window.screen.At(x, y) ? 1 : 0;  // frame, title, panel edge
+      }
+    }
+  }
+  EXPECT_EQ(box_differences, 0);
+  EXPECT_EQ(window_differences, 0);
+  EXPECT_EQ(ink_in_panel, 0);
+
+  // The tune, then the restart at the about box over a fresh main screen.
+  EXPECT_EQ(failure.sounds,
+            ExpectedTune(failure.sounds.empty() ? 0 : failure.sounds.front().start_ms));
+  const auto restarted = RunSession("Enter F2 " + kHugeDerivative + " Enter F4 Enter");
+  EXPECT_EQ(restarted.screen.pixels(), RunSession("").screen.pixels());
+  EXPECT_EQ(RunSession("Enter F2 " + kHugeDerivative + " Enter F4 Enter Enter F4").screen.pixels(),
+            RunSession("Enter F4").screen.pixels());
 }
 
 TEST(FatalError, SecondFailureEndsTheProgramWithItsNumber) {

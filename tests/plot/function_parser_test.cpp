@@ -264,6 +264,56 @@ TEST(ParseNumber, Table) {
   EXPECT_FALSE(std::signbit(ParseNumber("-0.0").value()));
 }
 
+TEST(ParseNumber, DecimalsNearAHalfwayPointAreRoundedOnce) {
+  // Halfway points between neighbouring stored reals, and decimals beside them closer than the
+  // 64-bit reading can tell apart (u is one unit of that reading): a decimal is rounded once,
+  // exactly, so the side it lies on decides, and an exact half goes away from zero.
+  constexpr long double kOne = 1.0L;
+  constexpr long double kOneUp = 1.0L + 0x1p-39L;
+  constexpr long double kBig = 0x1p60L;
+  constexpr long double kBigUp = 0x1p60L + 0x1p21L;
+  constexpr long double kTiny = 0x1p-70L;
+  constexpr long double kTinyUp = 0x1p-70L + 0x1p-109L;
+  struct Case {
+    const char* text;
+    long double value;
+  };
+  const Case kCases[] = {
+      // 1 + 2^-40, halfway between 1 and 1 + 2^-39.
+      {"1.0000000000009094947017729282379150390625", kOneUp},
+      {"-1.0000000000009094947017729282379150390625", -kOneUp},
+      {"1.0000000000009094947017729282379150390624", kOne},
+      {"1.00000000000090949470177292823791503906", kOne},
+      {"1.0000000000009094947017729282379150390626", kOneUp},
+      {"1.00000000000090949465840484133849486170220188796520233154296875", kOne},     // -0.4u
+      {"1.00000000000090949474514101513733521642279811203479766845703125", kOneUp},   // +0.4u
+      {"1.000000000000909494593352710989364595661754719913005828857421875", kOne},    // -1u
+      {"1.000000000000909494810193145486465482463245280086994171142578125", kOneUp},  // +1u
+      {"-1.00000000000090949465840484133849486170220188796520233154296875", -kOne},
+      {"-1.00000000000090949474514101513733521642279811203479766845703125", -kOneUp},
+      // 2^60 + 2^20, halfway between 2^60 and 2^60 + 2^21; u is 1/8 here.
+      {"1152921504607895552", kBigUp},
+      {"1152921504607895552.0", kBigUp},
+      {"1152921504607895551.95", kBig},
+      {"1152921504607895552.05", kBigUp},
+      {"-1152921504607895551.95", -kBig},
+      // (1 + 2^-40) * 2^-70.
+      {"0.00000000000000000000084703294725507071104607739502086435322842557248991524065928615527809"
+       "597551822662353515625",
+       kTinyUp},
+      {"0.00000000000000000000084703294725507071100934319655766786860440255570172006322745285662896"
+       "8240471078132713955710642039775848388671875",
+       kTiny},  // -0.4u
+      // 2^40 + 1 needs 41 bits: an exact half, away from zero.
+      {"1099511627777", 1099511627778.0L},
+      {"-1099511627777", -1099511627778.0L},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ParseNumber(row.text).value(), row.value);
+  }
+}
+
 TEST(ParseNumber, TooLargeForAStoredRealIsFailure205) {
   const std::string kTexts[] = {
       "1" + std::string(39, '0'),  // forty digits

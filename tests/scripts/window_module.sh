@@ -8,15 +8,22 @@ if [[ ! -f $module ]]; then
   echo "skipped: this build has no window module"
   exit 77
 fi
-if ldd "$binary" | grep -q libSDL2; then
+# ldd's output is read whole: grep -q would stop reading early and, under pipefail, the
+# SIGPIPE of ldd would fail the pipeline at random.
+binary_libs=$(ldd "$binary")
+module_libs=$(ldd "$module")
+if [[ $binary_libs == *libSDL2* ]]; then
   echo "FAIL: the executable links SDL itself"; exit 1
 fi
-ldd "$module" | grep -q libSDL2 || { echo "FAIL: the module does not link SDL"; exit 1; }
+[[ $module_libs == *libSDL2* ]] || { echo "FAIL: the module does not link SDL"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$binary" "$work/vellumar"
-cd "$work"
+# In a bin directory of its own, so that the module directory it looks in next,
+# ../lib/vellumar, is this test's own too.
+mkdir "$work/bin"
+cp "$binary" "$work/bin/vellumar"
+cd "$work/bin"
 out=$(./vellumar --headless --keys 'Enter F10')
 [[ $out == *"Until next time..."* ]] || { echo "FAIL: headless run without the module: $out"; exit 1; }
 status=0

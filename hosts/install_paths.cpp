@@ -1,0 +1,64 @@
+// Where the program finds its window module and its data files: relative to its own executable.
+#include "hosts/install_paths.h"
+
+#include <iostream>
+#include <system_error>
+
+#include "platform/platform.h"
+
+// The installed tree's directories as seen from its bin directory; the build sets them from
+// its install layout, and a tree moved as a whole keeps them true.
+#ifndef VELLUMAR_WINDOW_DIR_FROM_BIN
+#define VELLUMAR_WINDOW_DIR_FROM_BIN "../lib/vellumar"
+#endif
+#ifndef VELLUMAR_DATA_DIR_FROM_BIN
+#define VELLUMAR_DATA_DIR_FROM_BIN "../share/vellumar"
+#endif
+
+namespace vellumar {
+
+namespace {
+
+constexpr const char* kFontFileName = "vgarus.fnt";
+
+std::vector<std::filesystem::path> BesideAndBelow(const char* from_bin) {
+  std::vector<std::filesystem::path> dirs;
+  if (const auto exe_dir = ExecutableDir()) {
+    dirs.push_back(*exe_dir);
+    dirs.push_back((*exe_dir / from_bin).lexically_normal());
+  }
+  return dirs;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ExecutableDir() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.has_parent_path()) return std::nullopt;
+  return exe.parent_path();
+}
+
+std::vector<std::filesystem::path> WindowModuleDirs() {
+  return BesideAndBelow(VELLUMAR_WINDOW_DIR_FROM_BIN);
+}
+
+std::vector<std::filesystem::path> DefaultDataDirs() {
+  return BesideAndBelow(VELLUMAR_DATA_DIR_FROM_BIN);
+}
+
+std::optional<std::string> MissingFontNotice(const std::vector<std::filesystem::path>& data_dirs) {
+  if (FindDataFile(kFontFileName, data_dirs)) return std::nullopt;
+  std::string places = "the current directory";
+  for (const auto& dir : data_dirs) places += ", " + dir.string();
+  return std::string("vellumar: ") + kFontFileName + " is in none of " + places +
+         "; the program runs without its texts";
+}
+
+// Changed from the DOS version: it ran with invisible texts and said nothing when the font
+// was missing; the run still goes on as before, but the user learns why the screen is blank.
+void ReportMissingFont(const std::vector<std::filesystem::path>& data_dirs) {
+  if (const auto notice = MissingFontNotice(data_dirs)) std::cerr << *notice << '\n';
+}
+
+}  // namespace vellumar
