@@ -43,7 +43,6 @@
   let image32 = null;
   let stage = null;
   let consoleBox = null;
-  let helpLine = null;
   let notice = null;
   let consoleColour = PALETTE[7];
   const palette32 = new Uint32Array(16);
@@ -61,8 +60,8 @@
     fitCanvas();
   }
 
-  // The program cannot start or go on: say why and what to do.
-  // The first reason is the one to act on; what follows from it is not shown over it.
+  // The program cannot start or go on: say why and what to do. The first reason is the one to
+  // act on; what follows from it is not shown over it.
   function fail(text) {
     if (state.failure !== null) return;
     state.failure = text;
@@ -73,7 +72,6 @@
     canvas = document.getElementById('screen');
     stage = document.getElementById('stage');
     consoleBox = document.getElementById('console');
-    helpLine = document.getElementById('help');
     notice = document.getElementById('notice');
     shown = canvas.getContext('2d', { alpha: false });
     frame = document.createElement('canvas');
@@ -84,8 +82,9 @@
       image = frameContext.createImageData(WIDTH, HEIGHT);
       image32 = new Uint32Array(image.data.buffer);
     } else {
-      fail('Этот браузер не умеет рисовать на странице (нет поддержки canvas): экран программы ' +
-        'не будет виден. Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari).');
+      // The program runs on without a picture, as it would without a graphics mode.
+      showNotice('Этот браузер не умеет рисовать на странице (нет поддержки canvas): экран программы ' +
+        'не будет виден. Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari).', true);
       frameContext = null;
     }
     if (typeof WebAssembly !== 'object') {
@@ -287,7 +286,10 @@
   let textKeys = null;
   const NAMED_WITHOUT_PLACE = { Enter: 0x1c0d, Escape: 0x011b, Backspace: 0x0e08 };
 
-  // True when the event is left to the control's own input.
+  // A key down in the text control. A typed character is left to the control, whose input
+  // event hands it over (so it comes once, also from a phone's keyboard, which sends no key
+  // event with it); other keys go to the program as anywhere on the page. Returns true: the
+  // event has been dealt with.
   function textKeyDown(e) {
     if (e.isComposing || e.keyCode === 229) return true;
     const word = translator.keyDown(e);
