@@ -233,7 +233,7 @@ describe('a program that cannot start', () => {
 });
 
 describe('the site offline', () => {
-  it('starts again without the server once visited, and takes a new build on the next visit', async () => {
+  it('is installable, starts again without the server once visited, and takes a new build on the next visit', async () => {
     const desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png' });
     const copy = await mkdtemp(join(tmpdir(), 'vellumar-site-'));
     await cp(siteDir, copy, { recursive: true });
@@ -252,6 +252,15 @@ describe('the site offline', () => {
     };
     try {
       await controlled();
+      // Installable: the browser finds nothing wrong with the manifest, its icons and the worker
+      // (a test browser's private profile is the one thing it objects to).
+      const cdp = await page.context.newCDPSession(page.page);
+      const manifest = await cdp.send('Page.getAppManifest');
+      assert.deepEqual(manifest.errors, []);
+      assert.match(manifest.data, /"name": "Vellumar/);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
+      await cdp.detach();
       await stop();
       await reload();
       assertSameScreen(await page.screen(), desktop.screens.about, 'offline, the about box');
