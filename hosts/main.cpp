@@ -1,4 +1,5 @@
-// The vellumar executable: the window, or the headless run with --headless; --help and --version.
+// The vellumar executable: the window, or the headless run with --headless; -h/--help and
+// -V/--version.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +14,8 @@
 #endif
 
 namespace {
+
+constexpr int kBadCommandLineStatus = 2;
 
 #ifdef VELLUMAR_WITH_SDL
 constexpr const char* kWindowModuleName = "libvellumar_window.so";
@@ -42,24 +45,35 @@ int RunWindow(int argc, char** argv) {
 }
 #endif
 
+bool IsHelp(std::string_view arg) {
+  return arg == "-h" || arg == "--help";
+}
+
+bool IsVersion(std::string_view arg) {
+  return arg == "-V" || arg == "--version";
+}
+
 }  // namespace
 
 // Changed from the DOS version: it took no command line; ours takes --headless and its options,
 // --help, --version and the window's options, and without any opens the window, as the DOS
 // program started straight away.
 int main(int argc, char** argv) {
+  if (argc == 2 && IsHelp(argv[1])) {
+    std::cout << vellumar::UsageText() << std::flush;
+    return 0;
+  }
+  if (argc == 2 && IsVersion(argv[1])) {
+    std::cout << vellumar::VersionText() << std::flush;
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
   }
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::cout << vellumar::UsageText() << std::flush;
-      return 0;
-    }
-    if (arg == "--version") {
-      std::cout << vellumar::VersionText() << std::flush;
-      return 0;
+    if (IsHelp(argv[i]) || IsVersion(argv[i])) {
+      std::cerr << "vellumar: " << argv[i] << " is given alone (see vellumar --help)\n";
+      return kBadCommandLineStatus;
     }
   }
 #ifdef VELLUMAR_WITH_SDL
