@@ -1,4 +1,5 @@
-// The vellumar executable: the window, or the headless run with --headless; --help and --version.
+// The vellumar executable: the window, or the headless run with --headless; -h/--help and
+// -V/--version.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #endif
 
 namespace {
+
+constexpr int kBadCommandLineStatus = 2;
 
 #ifdef VELLUMAR_WITH_SDL
 constexpr const char* kWindowModuleName = "libvellumar_window.so";
@@ -77,6 +80,14 @@ bool StackIsEnough() {
   return false;
 }
 
+bool IsHelp(std::string_view arg) {
+  return arg == "-h" || arg == "--help";
+}
+
+bool IsVersion(std::string_view arg) {
+  return arg == "-V" || arg == "--version";
+}
+
 }  // namespace
 
 // Changed from the DOS version: it took no command line; ours takes --headless and its options,
@@ -86,13 +97,17 @@ int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   std::set_new_handler(OutOfMemory);
   if (!StackIsEnough()) return 1;
+  if (argc == 2 && IsHelp(argv[1])) return vellumar::PrintToStdout(vellumar::UsageText());
+  if (argc == 2 && IsVersion(argv[1])) return vellumar::PrintToStdout(vellumar::VersionText());
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
   }
   for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help") return vellumar::PrintToStdout(vellumar::UsageText());
-    if (arg == "--version") return vellumar::PrintToStdout(vellumar::VersionText());
+    if (IsHelp(argv[i]) || IsVersion(argv[i])) {
+      std::cerr << "vellumar: " << vellumar::EscapedForMessage(argv[i])
+                << " is given alone (see vellumar --help)\n";
+      return kBadCommandLineStatus;
+    }
   }
 #ifdef VELLUMAR_WITH_SDL
   return RunWindow(argc, argv);

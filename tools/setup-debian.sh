@@ -6,7 +6,7 @@ packages=(
   build-essential cmake g++ pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev libsdl2-dev
   console-setup-linux
-  xvfb xauth xdotool x11-xkb-utils x11-utils
+  xvfb xauth xdotool x11-xkb-utils x11-utils openbox
   dpkg-dev desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
   emscripten node-acorn chromium

@@ -38,6 +38,7 @@ class CommandLineError : public std::runtime_error {
 struct CommandLine {
   bool help = false;
   bool version = false;
+  std::optional<std::string> alone_flag;  // the first of -h, --help, -V, --version given
   std::optional<std::string> keys;
   std::optional<std::string> keys_file;
   std::optional<std::string> screenshot;
@@ -83,12 +84,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     };
     if (arg == "--headless") {
       flag();
-    } else if (arg == "--help") {
+    } else if (arg == "--help" || arg == "-h") {
       flag();
       line.help = true;
-    } else if (arg == "--version") {
+      if (!line.alone_flag) line.alone_flag = std::string(arg);
+    } else if (arg == "--version" || arg == "-V") {
       flag();
       line.version = true;
+      if (!line.alone_flag) line.alone_flag = std::string(arg);
     } else if (arg == "--keys") {
       line.keys = value();
     } else if (arg == "--keys-file") {
@@ -112,6 +115,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   if (line.keys && line.keys_file) {
     throw CommandLineError("--keys and --keys-file cannot be given together");
   }
+  // Help and version are asked for alone (beside --headless at most): "--version --bogus" must
+  // not pass for a good run.
+  int others = 0;
+  for (int i = 1; i < argc; ++i) others += std::string_view(argv[i]) != "--headless";
+  if (line.alone_flag && others > 1) throw CommandLineError(*line.alone_flag + " is given alone");
   return line;
 }
 
@@ -185,13 +193,22 @@ std::string VersionText() {
 }
 
 std::string UsageText() {
-  return R"usage(Usage:
-  vellumar [--seed N] [--record FILE]
+  return R"usage(Vellumar: a teaching program about trigonometric functions. Type A*F(B*X+C), with F
+one of SIN, COS, TG and CTG, and see its graph and its analysis. The program speaks Russian:
+its menus, messages and help are in Russian, as in the original DOS program.
+
+Usage:
+  vellumar [--scale integer|fit|N] [--seed N] [--record FILE]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
-  vellumar --help | --version
+  vellumar -h | --help
+  vellumar -V | --version
 
 In a window:
+  --scale integer      the largest whole multiple of 640x480 that fits, on black
+  --scale fit          the largest 4:3 picture that fits, kept sharp
+  --scale N            N times 640x480 (1 to 16) where that fits, else as fit
+                       (default: integer where it gives at least twice the size, else fit)
   --seed N             fix the random generator (graph colours, the demo);
                        without it the clock seeds it
   --record FILE        write the keys of the session to FILE as a key script
@@ -207,8 +224,24 @@ Without a window (--headless), on a virtual clock that never waits for real:
   --time-limit MS      end the run when the virtual clock passes MS milliseconds
                        (default 3600000, one hour)
 
-  --help               print this text and exit
-  --version            print the version and exit
+  -h, --help           print this text and exit
+  -V, --version        print the version and exit
+  Each of these two is given alone (with --headless at most).
+
+Keys of the program:
+  F1 help   F2 new graph (type the function, Enter)   F3 clear the graphs
+  F4 analysis of the current function (in it, F2 saves the report to a file, Esc closes)
+  F5 demo (any key stops it)   Esc closes a window   F10, Ctrl-Q or Alt-X quit
+Keys of the window (the program never sees them):
+  F11 or Alt+Enter     full screen on and off
+  F12                  save the screen as vellumar-000.png, vellumar-001.png, ... in the
+                       current directory (the title says whether it was saved)
+  Closing the window ends the program as F10 does.
+
+Files: the font vgarus.fnt and the help text readme.txt are looked for in the current
+directory, then beside the executable, then in the installed data directory
+(../share/vellumar from the executable). Report files and screenshots go to the current
+directory unless a path is given.
 
 Key scripts are tokens separated by white space; # starts a comment to the end of the line.
   F1..F10 Enter Esc Space Backspace Tab Left Right Up Down Home End PgUp PgDn Ins Del
@@ -221,10 +254,10 @@ Key scripts are tokens separated by white space; # starts a comment to the end o
 Example: vellumar --headless --keys 'Enter F2 "sin(x)" Enter shot:sin.png F10'
 
 Standard output carries the program's console lines and nothing else.
-Exit status: 0 when the program quits, when the script is used up and the program waits
-for a key, or at the time limit; the error's number (200, 203, 205, 207) after a run-time
-error nobody handled; 1 when an output file could not be written; 2 for a bad command line
-or key script.
+Exit status: 0 when the program quits (F10, Ctrl-Q, Alt-X, the window closed), when the
+script is used up and the program waits for a key, or at the time limit; the error's number
+(200, 203, 205, 207) after a run-time error nobody handled; 1 when no window can be opened
+or an output file could not be written; 2 for a bad command line or key script.
 )usage";
 }
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <variant>
 
+#include "hosts/sdl/scale.h"
+
 namespace vellumar {
 
 struct SdlOptions {
   std::optional<std::uint32_t> seed;       // none: the window picks one from the clock
   std::optional<std::string> record_path;  // write the session's keys there as a key script
+  ScaleMode scale;                         // --scale integer|fit|N; by default integer from 2x
 };
 
 // Reads the window's options from argv as main received it (argv[0] the program); a bad

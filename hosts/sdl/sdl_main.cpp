@@ -97,7 +97,10 @@ std::variant<SdlOptions, std::string> ParseSdlOptions(int argc, char** argv) {
       inline_value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
     }
-    const bool takes_value = arg == "--seed" || arg == "--record";
+    if (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version") {
+      return std::string(argv[i]) + " is given alone (see vellumar --help)";
+    }
+    const bool takes_value = arg == "--seed" || arg == "--record" || arg == "--scale";
     if (!takes_value) {
       return "unknown option \"" + std::string(argv[i]) + "\" (see vellumar --help)";
     }
@@ -114,6 +117,14 @@ std::variant<SdlOptions, std::string> ParseSdlOptions(int argc, char** argv) {
       if (!options.seed) {
         return "bad number for --seed: \"" + std::string(value) + "\" (see vellumar --help)";
       }
+    } else if (arg == "--scale") {
+      const auto mode = ParseScaleMode(value);
+      if (!mode) {
+        return "bad value for --scale: \"" + std::string(value) +
+               "\" (integer, fit or a whole number from 1 to " + std::to_string(kMaxScaleFactor) +
+               "; see vellumar --help)";
+      }
+      options.scale = *mode;
     } else {
       if (value.empty()) return std::string("missing value for --record (see vellumar --help)");
       options.record_path = std::string(value);
@@ -178,8 +189,9 @@ int SdlMain(int argc, char** argv) {
   try {
     // Off the stack: the window's pixel buffers and the host's screens take megabytes, more than
     // a small stack holds.
-    const auto window = std::make_unique<SdlWindow>();
+    const auto window = std::make_unique<SdlWindow>(options.scale);
     const auto speaker = std::make_unique<Speaker>();
+    if (!speaker->has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
     const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get(), timing_log);
     const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {

@@ -1,4 +1,5 @@
-// The desktop window: the 640x480 screen shown in crisp whole-number scaling, letterboxed.
+// The desktop window: the 640x480 screen drawn into the window's own pixels at the scale mode's
+// size, sending only the rows that changed; full screen with and without a window manager.
 #pragma once
 
 #include <SDL.h>
@@ -6,7 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "hosts/sdl/scale.h"
 #include "platform/screen.h"
 
 namespace vellumar {
@@ -23,34 +28,63 @@ inline constexpr std::array<std::uint32_t, 16> kWindowPalette = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
-// Where the screen goes in an output of `output_w` x `output_h` pixels: the largest whole
-// multiple of 640x480 that fits, centred; a smaller output gets the screen shrunk to fit.
-[[nodiscard]] SDL_Rect ScreenPlacement(int output_w, int output_h);
-
-// The whole factor the window opens with: 2 where the usable display area allows it, else 1.
-[[nodiscard]] int InitialScale(int usable_w, int usable_h);
+inline constexpr const char* kWindowTitle = "Vellumar";
 
 class SdlWindow {
  public:
-  // Needs SDL's video subsystem; throws WindowError when the window cannot be made.
-  SdlWindow();
+  // Needs SDL's video subsystem; throws WindowError when the window cannot be made. The window
+  // opens at the largest size the mode allows on the usable desktop, centred there.
+  explicit SdlWindow(ScaleMode mode = {});
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  // Puts the screen in the window now.
-  void Show(const Screen& screen);
+  // Puts the screen in the window now: the rows that changed since the last call, or all of
+  // the window when `repaint` (it was uncovered, resized, lost its contents).
+  void Show(const Screen& screen, bool repaint);
   void ToggleFullscreen();
+  [[nodiscard]] bool fullscreen() const;
+  // Puts a window made smaller than 640x480 back to that size, where no window manager keeps
+  // it from shrinking; the texts would be unreadable below it.
+  void KeepMinimumSize();
+  // The title with a note after it ("Vellumar - note"), or the plain title for an empty note.
+  void SetTitleNote(std::string_view note);
   // The display's refresh rate, for pacing the frames of an animation.
   [[nodiscard]] int refresh_hz() const;
   [[nodiscard]] SDL_Window* handle() const { return window_; }
-  [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
+  [[nodiscard]] bool has_window_manager() const { return window_manager_; }
+  // Where the picture went in the window at the last Show.
+  [[nodiscard]] Placement placement() const { return placement_; }
 
  private:
+  // Recomputes the picture's place and filter for a window surface of that size.
+  void Layout(SDL_Surface* window_surface);
+  // Filters source row `y` across into `across_`.
+  void FilterRowAcross(const Screen& screen, int y);
+  void DrawOutputRow(SDL_Surface* surface, int j);
+
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::array<std::uint32_t, kScreenWidth * kScreenHeight> argb_{};
+  ScaleMode mode_;
+  bool window_manager_ = true;
+  // Full screen made by hand where no window manager does it: the window's place before.
+  bool own_fullscreen_ = false;
+  SDL_Rect windowed_{};
+
+  // The surface the layout was made for, its size, and the picture's place in it.
+  SDL_Surface* laid_out_for_ = nullptr;
+  // Where the picture is drawn when the window's own pixels are not 32 bits wide.
+  SDL_Surface* canvas_ = nullptr;
+  PixelSize surface_size_{};
+  Placement placement_{};
+  std::array<std::uint32_t, 16> colours_{};  // the palette in the surface's pixel format
+  std::vector<Tap> taps_x_;
+  std::vector<Tap> taps_y_;
+  // Each source row filtered across to the picture's width, in the surface's pixel format.
+  std::vector<std::uint32_t> across_;
+  // The screen as last shown, to find the rows that changed.
+  std::array<Colour, kScreenWidth * kScreenHeight> shown_{};
+  bool shown_valid_ = false;
+  std::vector<SDL_Rect> update_rects_;
 };
 
 }  // namespace vellumar

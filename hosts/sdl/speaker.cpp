@@ -1,6 +1,10 @@
 // The square-wave speaker: its tone timeline and the SDL audio device that plays it.
 #include "hosts/sdl/speaker.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace vellumar {
@@ -12,6 +16,30 @@ constexpr int kSampleRate = 48000;
 constexpr int kBufferFrames = 240;
 constexpr Uint64 kDrainLimitMs = 500;
 constexpr Uint32 kDrainPollMs = 5;
+
+// Keeps the sound libraries' own complaints off the terminal while a device is looked for: on a
+// machine without a sound card, ALSA writes eight lines about every card it did not find.
+class StderrSilenced {
+ public:
+  StderrSilenced() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~StderrSilenced() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  StderrSilenced(const StderrSilenced&) = delete;
+  StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -56,6 +84,7 @@ void ToneTimeline::Render(std::int64_t start, std::span<std::int16_t> out) {
 Speaker::Speaker() {
   counter_origin_ = SDL_GetPerformanceCounter();
   counter_frequency_ = SDL_GetPerformanceFrequency();
+  const StderrSilenced quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;

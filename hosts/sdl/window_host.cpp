@@ -20,6 +20,8 @@ namespace {
 constexpr std::uint64_t kMicrosecondsPerMs = 1000;
 constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr int kMaxScreenshots = 1000;
+// How long the title tells what became of a screenshot.
+constexpr std::uint64_t kTitleNoteUs = 3 * kMicrosecondsPerSecond;
 
 }  // namespace
 
@@ -54,11 +56,31 @@ void WindowHost::WaitForKey() {
   const std::uint64_t entry_us = NowUs();
   DrainEvents();
   while (keys_->empty()) {
-    if (FrameDue() != 0) Show();
-    if (timing_log_ != nullptr) std::fprintf(timing_log_, "block %" PRIu64 "\n", NowUs());
-    // Blocks until the system has something for us: no time is spent while nobody types.
+    std::uint64_t now_us = NowUs();
+    std::uint64_t frame_due_us = FrameDue();
+    if (frame_due_us != 0 && frame_due_us <= now_us) {
+      Show();
+      frame_due_us = 0;
+      now_us = NowUs();
+    }
+    if (timing_log_ != nullptr && frame_due_us == 0) {
+      std::fprintf(timing_log_, "block %" PRIu64 "\n", now_us);
+    }
+    // Blocks until the system has something for us, a frame is due or the title's note ends:
+    // no time is spent while nobody types.
+    std::uint64_t wake_us = frame_due_us;
+    if (title_reset_us_ != 0 && (wake_us == 0 || title_reset_us_ < wake_us)) {
+      wake_us = title_reset_us_;
+    }
     SDL_Event event;
-    if (SDL_WaitEvent(&event) != 0) HandleEvent(event);
+    if (wake_us == 0) {
+      if (SDL_WaitEvent(&event) != 0) HandleEvent(event);
+    } else {
+      const std::uint64_t wait_us = wake_us > now_us ? wake_us - now_us : 0;
+      const auto wait_ms =
+          static_cast<int>((wait_us + kMicrosecondsPerMs - 1) / kMicrosecondsPerMs);
+      if (SDL_WaitEventTimeout(&event, wait_ms) != 0) HandleEvent(event);
+    }
     DrainEvents();
   }
   if (timing_log_ != nullptr) {
@@ -138,9 +160,34 @@ void WindowHost::DrainEvents() {
   while (SDL_PollEvent(&event) != 0) HandleEvent(event);
   translator_.Flush(words_);
   QueueWords();
+  if (title_reset_us_ != 0 && NowUs() >= title_reset_us_) {
+    title_reset_us_ = 0;
+    window_.SetTitleNote({});
+  }
+}
+
+bool WindowHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+  const bool toggles = code == SDL_SCANCODE_F11 || (alt && enter);
+  if (!toggles && code != SDL_SCANCODE_F12) return false;
+  // What was typed before the key reaches the queue first.
+  translator_.Flush(words_);
+  QueueWords();
+  if (key.repeat != 0) return true;
+  if (toggles) {
+    window_.ToggleFullscreen();
+    redraw_ = true;
+  } else {
+    SaveScreenshot();
+  }
+  return true;
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
+  // F11, Alt+Enter and F12 belong to the window; the program never sees them.
+  if (event.type == SDL_KEYDOWN && HandleWindowKey(event.key)) return;
   translator_.Feed(event, words_);
   QueueWords();
   switch (event.type) {
@@ -150,10 +197,13 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
       throw HostStop{HostStop::Kind::kQuitProgram};
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          window_.KeepMinimumSize();
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
           redraw_ = true;
@@ -165,16 +215,6 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       redraw_ = true;
-      break;
-    case SDL_KEYDOWN:
-      // F11 and F12 belong to the window; the program never sees them.
-      if (event.key.repeat != 0) break;
-      if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
-        window_.ToggleFullscreen();
-        redraw_ = true;
-      } else if (event.key.keysym.scancode == SDL_SCANCODE_F12) {
-        SaveScreenshot();
-      }
       break;
     default:
       break;
@@ -212,7 +252,7 @@ std::uint64_t WindowHost::FrameDue() const {
 
 void WindowHost::Show() {
   const std::uint64_t start_us = NowUs();
-  window_.Show(*screen_);
+  window_.Show(*screen_, redraw_);
   shown_generation_ = screen_->generation();
   shown_once_ = true;
   redraw_ = false;
@@ -225,6 +265,11 @@ void WindowHost::Show() {
   }
 }
 
+void WindowHost::NoteInTitle(const std::string& note) {
+  window_.SetTitleNote(note);
+  title_reset_us_ = NowUs() + kTitleNoteUs;
+}
+
 void WindowHost::SaveScreenshot() {
   for (int n = 0; n < kMaxScreenshots; ++n) {
     char name[32];
@@ -234,12 +279,15 @@ void WindowHost::SaveScreenshot() {
     if (timing_log_ != nullptr) std::fprintf(timing_log_, "shot %" PRIu64 " %s\n", NowUs(), name);
     if (WriteScreenPng(*screen_, name)) {
       std::cerr << "vellumar: screenshot saved as " << name << '\n';
+      NoteInTitle(std::string("screenshot saved as ") + name);
     } else {
       std::cerr << "vellumar: cannot write the screenshot " << name << '\n';
+      NoteInTitle(std::string("cannot write the screenshot ") + name);
     }
     return;
   }
   std::cerr << "vellumar: no free screenshot name left (vellumar-000.png .. vellumar-999.png)\n";
+  NoteInTitle("no free screenshot name left (vellumar-000.png .. vellumar-999.png)");
 }
 
 }  // namespace vellumar

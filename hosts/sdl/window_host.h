@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "hosts/sdl/key_recorder.h"
@@ -40,6 +41,8 @@ class WindowHost : public Host {
   // Takes every event that is waiting, then settles a key-down that typed no text.
   void DrainEvents();
   void HandleEvent(const SDL_Event& event);
+  // F11 and Alt+Enter (full screen) and F12 (screenshot): true when the key was one of them.
+  bool HandleWindowKey(const SDL_KeyboardEvent& key);
   void QueueWords();
   void NoteConsumption();
   // When the screen may next be shown: 0 when it shows what is there already, otherwise one
@@ -47,6 +50,8 @@ class WindowHost : public Host {
   [[nodiscard]] std::uint64_t FrameDue() const;
   void Show();
   void SaveScreenshot();
+  // Shows `note` in the title for a few seconds.
+  void NoteInTitle(const std::string& note);
 
   SdlWindow& window_;
   Speaker& speaker_;
@@ -65,6 +70,7 @@ class WindowHost : public Host {
   std::uint64_t last_present_us_ = 0;
   std::uint64_t present_cost_us_ = 0;  // how long showing a frame takes, estimated
   std::uint64_t seen_popped_ = 0;
+  std::uint64_t title_reset_us_ = 0;  // when the title's note ends; 0 for none
 };
 
 }  // namespace vellumar

@@ -24,11 +24,12 @@ stop_desktop() {
   desktop_pids=()
 }
 
-# Starts a virtual X server on a free display and exports DISPLAY.
+# start_xvfb [WxH]: starts a virtual X server (1280x1024 unless told) on a free display and
+# exports DISPLAY.
 start_xvfb() {
-  local number_file
+  local number_file size=${1:-1280x1024}
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   desktop_pids+=($!)
   local i
   for ((i = 0; i < 100; ++i)); do
@@ -58,7 +59,39 @@ start_vellumar() {
     return 1
   }
   xdotool windowfocus --sync "$window"
+  vellumar_window=$window
 }
+
+# Starts the openbox window manager on the display and waits until it manages windows.
+start_window_manager() {
+  command -v openbox >/dev/null || { echo "openbox is needed (Debian package openbox)" >&2; return 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  local i
+  for ((i = 0; i < 100; ++i)); do
+    python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/x_grab.py" --window-manager && return 0
+    sleep 0.1
+  done
+  echo "openbox did not start" >&2
+  return 1
+}
+
+# wait_presented N: waits until the window has presented more than N frames in all and blocks
+# for a key with the screen shown.
+wait_presented() {
+  local want=$1 i
+  for ((i = 0; i < 100; ++i)); do
+    if [[ $(grep -c '^present ' "$vellumar_log" || true) -gt "$want" &&
+      "$(tail -n1 "$vellumar_log")" == block* ]]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "the window presented no new frame" >&2
+  return 1
+}
+
+presents() { grep -c '^present ' "$vellumar_log" || true; }
 
 # wait_idle KEYS: waits until the program has received KEYS key words in all and blocks for the
 # next one with the screen shown.

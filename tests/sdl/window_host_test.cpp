@@ -21,34 +21,6 @@
 namespace vellumar {
 namespace {
 
-TEST(ScreenPlacement, LargestWholeFactorCentredElseShrunk) {
-  const struct {
-    int w, h;
-    SDL_Rect placed;
-  } cases[] = {
-      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
-      {1920, 1080, {320, 60, 1280, 960}}, {2560, 1440, {320, 0, 1920, 1440}},
-      {1279, 959, {319, 239, 640, 480}},  {1000, 2000, {180, 760, 640, 480}},
-      {320, 240, {0, 0, 320, 240}},       {640, 240, {160, 0, 320, 240}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const SDL_Rect r = ScreenPlacement(c.w, c.h);
-    EXPECT_EQ(r.x, c.placed.x);
-    EXPECT_EQ(r.y, c.placed.y);
-    EXPECT_EQ(r.w, c.placed.w);
-    EXPECT_EQ(r.h, c.placed.h);
-  }
-}
-
-TEST(InitialScale, TwiceWhereTheDisplayAllowsElseOnce) {
-  EXPECT_EQ(InitialScale(1280, 1024), 2);
-  EXPECT_EQ(InitialScale(3840, 2160), 2);
-  EXPECT_EQ(InitialScale(1280, 900), 1);
-  EXPECT_EQ(InitialScale(1024, 768), 1);
-  EXPECT_EQ(InitialScale(600, 400), 1);
-}
-
 std::variant<SdlOptions, std::string> Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "vellumar");
   std::vector<char*> argv;
@@ -80,6 +52,34 @@ TEST(SdlOptions, SeedAndRecordOrAMessage) {
     const auto parsed = Parse(bad);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad[0];
     EXPECT_NE(std::get<std::string>(parsed).find("vellumar --help"), std::string::npos);
+  }
+}
+
+TEST(SdlOptions, ScaleIsIntegerFitOrAFactorAndHelpOrVersionComeAlone) {
+  const auto parsed = Parse({"--scale", "fit", "--seed", "1"});
+  ASSERT_TRUE(std::holds_alternative<SdlOptions>(parsed));
+  EXPECT_EQ(std::get<SdlOptions>(parsed).scale, (ScaleMode{ScaleKind::kFit, 0}));
+  EXPECT_EQ(std::get<SdlOptions>(Parse({"--scale=integer"})).scale,
+            (ScaleMode{ScaleKind::kInteger, 0}));
+  EXPECT_EQ(std::get<SdlOptions>(Parse({"--scale", "3"})).scale, (ScaleMode{ScaleKind::kFixed, 3}));
+  EXPECT_EQ(std::get<SdlOptions>(Parse({})).scale, ScaleMode{});
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } bad[] = {
+      {{"--scale"}, "missing value for --scale"},
+      {{"--scale", "0"}, "bad value for --scale: \"0\""},
+      {{"--scale=big"}, "bad value for --scale: \"big\""},
+      {{"--version", "--bogus"}, "--version is given alone"},
+      {{"--seed", "1", "-h"}, "-h is given alone"},
+      {{"-V", "--scale", "fit"}, "-V is given alone"},
+      {{"--scale", "fit", "--help"}, "--help is given alone"},
+  };
+  for (const auto& c : bad) {
+    const auto result = Parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.args[0];
+    EXPECT_NE(std::get<std::string>(result).find(c.message), std::string::npos)
+        << std::get<std::string>(result);
   }
 }
 
@@ -163,38 +163,46 @@ class WindowHostTest : public ::testing::Test {
 };
 
 // What the window shows: every pixel of the screen as a block of its palette colour, at the
-// largest whole factor, centred on black. The dummy driver draws with SDL's software renderer
-// into memory, so the picture can be read back.
+// largest whole factor, centred on black; after a change only the changed rows are drawn, and
+// the picture is still the screen's. The dummy driver keeps the window's pixels in memory.
 TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x)
       screen_.Plot(x, y, static_cast<Colour>((x / 3 + y) % 16));
   }
   SDL_SetWindowSize(window_->handle(), 1400, 1000);
-  window_->Show(screen_);
-  int w = 0;
-  int h = 0;
-  SDL_GetRendererOutputSize(window_->renderer(), &w, &h);
-  ASSERT_EQ(w, 1400);
-  ASSERT_EQ(h, 1000);
-  std::vector<std::uint32_t> shown(static_cast<std::size_t>(w * h));
-  ASSERT_EQ(SDL_RenderReadPixels(window_->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                 shown.data(), w * 4),
-            0)
-      << SDL_GetError();
-  const SDL_Rect placed = ScreenPlacement(w, h);
-  ASSERT_EQ(placed.w, 1280);
-  std::size_t wrong = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool inside =
-          x >= placed.x && x < placed.x + placed.w && y >= placed.y && y < placed.y + placed.h;
-      const std::uint32_t expected =
-          inside ? kWindowPalette[screen_.At((x - placed.x) / 2, (y - placed.y) / 2)] : 0xFF000000u;
-      wrong += (shown[static_cast<std::size_t>(y * w + x)] | 0xFF000000u) != expected;
+  const auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->handle());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 1400);
+    ASSERT_EQ(surface->h, 1000);
+    const Placement placed = window_->placement();
+    ASSERT_EQ(placed.rect, (PixelRect{60, 20, 1280, 960}));
+    std::size_t wrong = 0;
+    for (int y = 0; y < surface->h; ++y) {
+      for (int x = 0; x < surface->w; ++x) {
+        const bool inside = x >= placed.rect.x && x < placed.rect.x + placed.rect.w &&
+                            y >= placed.rect.y && y < placed.rect.y + placed.rect.h;
+        const std::uint32_t expected =
+            inside ? kWindowPalette[screen_.At((x - placed.rect.x) / 2, (y - placed.rect.y) / 2)]
+                   : 0xFF000000u;
+        Uint8 r = 0;
+        Uint8 g = 0;
+        Uint8 b = 0;
+        const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+        SDL_GetRGB(reinterpret_cast<const std::uint32_t*>(row)[x], surface->format, &r, &g, &b);
+        wrong += (0xFF000000u | r << 16 | g << 8 | b) != expected;
+      }
     }
-  }
-  EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(wrong, 0u);
+  };
+  window_->Show(screen_, false);
+  check("the first picture");
+  screen_.FillRect(Rect{100, 200, 300, 201}, kSolidPattern, 14, 0);
+  screen_.Plot(639, 479, 9);
+  window_->Show(screen_, false);
+  check("after a few rows changed");
 }
 
 // The window's colours are those of the screenshots, entry for entry.
@@ -213,16 +221,19 @@ TEST_F(WindowHostTest, WindowPaletteIsThePalettesOfTheScreenshots) {
   }
 }
 
-TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12NeverDo) {
+TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12AltEnterNeverDo) {
   PushKey(SDL_SCANCODE_F2, KMOD_NONE, SDLK_F2, nullptr);
   PushKey(SDL_SCANCODE_S, KMOD_NONE, SDLK_s, "s");
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   PushKey(SDL_SCANCODE_F11, KMOD_NONE, SDLK_F11, nullptr);
   PushKey(SDL_SCANCODE_F11, KMOD_NONE, SDLK_F11, nullptr);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_LALT, SDLK_RETURN, nullptr);
+  PushKey(SDL_SCANCODE_KP_ENTER, KMOD_RALT, SDLK_KP_ENTER, nullptr);
+  PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN, nullptr);
   PushKey(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, nullptr);
   PushKey(SDL_SCANCODE_Q, KMOD_LCTRL, SDLK_q, nullptr);
   host_->Poll();
-  EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3C00, 0x1F73, 0x1011}));
+  EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3C00, 0x1F73, 0x1C0D, 0x1011}));
 }
 
 TEST_F(WindowHostTest, F12SavesTheScreenUnderTheNextFreeName) {
@@ -241,6 +252,33 @@ TEST_F(WindowHostTest, F12SavesTheScreenUnderTheNextFreeName) {
   EXPECT_NE(read("vellumar-000.png"), read("expected.png"));  // taken before the second pixel
   EXPECT_EQ(read("vellumar-001.png"), read("expected.png"));
   EXPECT_FALSE(std::filesystem::exists("vellumar-002.png"));
+}
+
+// The title tells for a few seconds what became of a screenshot; the picture stays the screen's.
+TEST_F(WindowHostTest, F12TellsInTheTitleWhetherTheScreenshotWasSavedThenTheTitleReturns) {
+  const auto title = [&] { return std::string(SDL_GetWindowTitle(window_->handle())); };
+  ASSERT_EQ(title(), "Vellumar");
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-000.png");
+  // A directory that cannot be written, whoever runs the test: one removed while current.
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(dir_ / "gone");
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  EXPECT_EQ(title(), "Vellumar - cannot write the screenshot vellumar-000.png");
+  // The program goes on, and the next screenshot where it can be written is saved.
+  std::filesystem::current_path(dir_);
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-001.png");
+  EXPECT_TRUE(std::filesystem::is_regular_file("vellumar-001.png"));
+  host_->SleepUntil(host_->NowMs() + 2900);
+  EXPECT_NE(title(), "Vellumar");
+  host_->SleepUntil(host_->NowMs() + 200);
+  host_->Poll();
+  EXPECT_EQ(title(), "Vellumar");
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowStopsTheRunAsQuitProgramDoes) {
@@ -305,6 +343,49 @@ TEST_F(WindowHostTest, ChangesArePresentedAtMostOncePerDisplayFrame) {
   host_->SleepUntil(host_->NowMs() + 50);
   host_->Poll();
   EXPECT_EQ(LogLines("present"), settled);
+}
+
+// A program that draws and waits for a key again and again, faster than the display shows
+// frames, gets at most one frame per display frame; its last picture is still shown while it
+// waits.
+TEST_F(WindowHostTest, WaitingForKeysAgainAndAgainPresentsAtMostOncePerDisplayFrame) {
+  const auto present_times = [&] {
+    std::fflush(log_);
+    std::rewind(log_);
+    std::vector<std::uint64_t> times;
+    char line[256];
+    while (std::fgets(line, sizeof line, log_) != nullptr) {
+      unsigned long long t = 0;
+      if (std::sscanf(line, "present %llu", &t) == 1) times.push_back(t);
+    }
+    std::fseek(log_, 0, SEEK_END);
+    return times;
+  };
+  const std::uint64_t frame_us = 1'000'000 / static_cast<std::uint64_t>(window_->refresh_hz());
+  constexpr int kRounds = 12;
+  for (int round = 0; round <= kRounds; ++round) {
+    screen_.Plot(round, 5, 10);
+    // The last key comes late: by then the last picture must be on the window.
+    const Uint32 delay_ms = round < kRounds ? 2 : 100;
+    std::thread typist([delay_ms] {
+      SDL_Delay(delay_ms);
+      SDL_Event down{};
+      down.type = SDL_KEYDOWN;
+      down.key.keysym = SDL_Keysym{SDL_SCANCODE_F3, SDLK_F3, KMOD_NONE, 0};
+      SDL_PushEvent(&down);
+    });
+    host_->WaitForKey();
+    typist.join();
+    EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3D00}));
+  }
+  const std::vector<std::uint64_t> times = present_times();
+  ASSERT_GE(times.size(), 2u);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], frame_us) << "present " << i;
+  }
+  // The last picture was shown: nothing is owed.
+  host_->Poll();
+  EXPECT_EQ(present_times().size(), times.size());
 }
 
 TEST_F(WindowHostTest, RecordsEachKeyWithItsWaitAfterTheKeyBeforeWasRead) {

@@ -120,6 +120,45 @@ TEST(SpineBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
   EXPECT_EQ(version.out, "vellumar " + match[1].str() + "\n");
 }
 
+// -h and -V are the short forms; either one with anything else beside it (bar --headless) is a
+// usage error, so that "--version --bogus" does not pass for a good run.
+TEST(SpineBinary, HelpAndVersionComeAloneElseTheyAreAUsageError) {
+  ScratchDir dir;
+  const ProcessResult help = RunBinary({"-h"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out, RunBinary({"--help"}, dir).out);
+  for (const char* part : {"speaks Russian", "--scale integer|fit|N", "F1 help", "F5 demo",
+                           "F10, Ctrl-Q or Alt-X quit", "F11 or Alt+Enter", "F12", "vgarus.fnt",
+                           "readme.txt", "../share/vellumar", "Exit status", "-V, --version"}) {
+    EXPECT_THAT(help.out, HasSubstr(part));
+  }
+  const ProcessResult version = RunBinary({"-V"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, RunBinary({"--version"}, dir).out);
+  EXPECT_THAT(version.out, testing::StartsWith("vellumar "));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* flag;
+  } mixed[] = {
+      {{"--version", "--bogus"}, "--version"},
+      {{"--help", "--seed", "1"}, "--help"},
+      {{"-h", "-V"}, "-h"},
+      {{"--scale", "fit", "-V"}, "-V"},
+      {{"--headless", "--keys", "F10", "--version"}, "--version"},
+      {{"--headless", "-h", "--screenshot", "x.png"}, "-h"},
+  };
+  for (const auto& c : mixed) {
+    const ProcessResult run = RunBinary(c.args, dir);
+    const std::string context = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 2) << context;
+    EXPECT_EQ(run.out, "") << context;
+    EXPECT_THAT(run.err, HasSubstr(std::string(c.flag) + " is given alone")) << context;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.png"));
+}
+
 TEST(SpineBinary, ScreenshotsArePaletteIndexedWithTheSixteenStandardColours) {
   ScratchDir dir;
   const std::string keys = "Enter F2 \"2sin(3x+1)\" Enter shot:graph.png F1 F10";
