@@ -3,7 +3,7 @@
 # always one whole old or new report, and no file of ours is left but for the one case the system
 # leaves open: a kill inside the rename of the finished file (a few hundred microseconds on ext4)
 # leaves it under its temporary name, complete. Such leftovers are counted, and allowed only
-# rarely; an empty or partial one is a failure. Bounded in runs and seconds.
+# rarely (5% of the kills); an empty or partial one is a failure. Bounded in runs and seconds.
 set -euo pipefail
 binary=${VELLUMAR_BINARY:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
@@ -35,7 +35,9 @@ run(functions[0], "report.txt")
 life = time.monotonic() - start  # one whole run, the save near its end
 
 failures, kills, completed, whole_leftovers = [], 0, 0, 0
-MAX_WHOLE_LEFTOVERS = 4  # a temporary name held during the whole write leaves one in ten
+# A temporary name held during the whole write left one in six kills; the rename's moment leaves
+# about one in a hundred on a loaded machine.
+MAX_WHOLE_LEFTOVERS_SHARE = 0.05
 began = time.monotonic()
 for i in range(MAX_RUNS):
     if time.monotonic() - began > MAX_SECONDS:
@@ -60,7 +62,7 @@ for i in range(MAX_RUNS):
             else:
                 failures.append(f"run {i}: left a torn {name}")
         os.unlink(name)
-if whole_leftovers > MAX_WHOLE_LEFTOVERS:
+if whole_leftovers > MAX_WHOLE_LEFTOVERS_SHARE * max(kills, 1):
     failures.append(f"{whole_leftovers} whole temporary files left, more than a rename's moment")
 print(f"{i + 1} runs, {kills} kills, {completed} completed, {whole_leftovers} whole temporary "
       f"files left by a kill inside the rename, one run {life * 1000:.1f} ms")
