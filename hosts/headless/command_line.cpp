@@ -256,8 +256,10 @@ Example: vellumar --headless --keys 'Enter F2 "sin(x)" Enter shot:sin.png F10'
 Standard output carries the program's console lines and nothing else.
 Exit status: 0 when the program quits (F10, Ctrl-Q, Alt-X, the window closed), when the
 script is used up and the program waits for a key, or at the time limit; the error's number
-(200, 203, 205, 207) after a run-time error nobody handled; 1 when no window can be opened
-or an output file could not be written; 2 for a bad command line or key script.
+(200, 203, 205, 207) after a run-time error nobody handled; 1 when no window can be opened,
+an output (report aside: a failed save is shown on the screen) could not be written whole, a
+shot: was never reached, standard output could not be written or memory ran out; 2 for a bad
+command line or key script.
 )usage";
 }
 
