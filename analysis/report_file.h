@@ -17,7 +17,7 @@ inline constexpr std::size_t kReportNameLength = 79;
 // The bytes of the file: every line unchanged, each followed by CR LF.
 [[nodiscard]] std::string ReportFileBytes(const ReportLines& lines);
 // Writes `bytes` under a code page 866 name; false when the file could not be written whole.
-// A regular file is replaced at once or not at all; a device or pipe is written directly.
+// The program's one output writer does it (platform/output_file.h).
 [[nodiscard]] bool WriteReportFile(std::string_view cp866_name, std::string_view bytes);
 void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines);
 

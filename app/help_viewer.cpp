@@ -1,6 +1,7 @@
 // The help window: the first lines of readme.txt on a light grey panel until Esc.
 #include "app/help_viewer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -23,31 +24,95 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
 
-// True when the stream stands at the end of the text: its end or a Ctrl-Z.
-bool AtEndOfText(std::istream& in) {
-  const auto next = in.peek();
-  return next == std::char_traits<char>::eof() || next == kEndOfText;
-}
+constexpr std::size_t kHelpBlockBytes = std::size_t{1} << 16;
+// Changed from the DOS version: a help file is looked at no further than this. The lines shown
+// lie within their first 14 × 255 bytes and line ends; what stands beyond this bound is taken as
+// the end of the text, so that F1 answers at once even on a huge file without line ends.
+constexpr std::size_t kMaxHelpBytesRead = std::size_t{8} << 20;
 
-Text ReadHelpLine(std::istream& in) {
-  Text line;
-  while (!AtEndOfText(in)) {
-    const char c = static_cast<char>(in.get());
-    if (c == kCarriageReturn) {
-      if (in.peek() == kLineFeed) in.get();
-      break;
-    }
-    // Kept as the DOS version did it: the rest of an over-long line is skipped, not wrapped.
-    if (line.size() < kMaxTextLength) line += c;
+// The help text read in blocks; the stream is left just after the last byte used, as a reader
+// byte by byte would leave it.
+class HelpTextReader {
+ public:
+  explicit HelpTextReader(std::istream& in)
+      : in_(in), start_(in.tellg()), block_(kHelpBlockBytes) {}
+  HelpTextReader(const HelpTextReader&) = delete;
+  HelpTextReader& operator=(const HelpTextReader&) = delete;
+  ~HelpTextReader() {
+    if (start_ == std::streampos(-1)) return;
+    in_.clear();
+    in_.seekg(start_ + static_cast<std::streamoff>(used_));
   }
-  return line;
-}
+
+  // True when the text has ended: the end of the stream, a Ctrl-Z, or the bound on reading.
+  bool AtEnd() {
+    if (!Fill()) return true;
+    return block_[pos_] == kEndOfText;
+  }
+
+  Text ReadLine() {
+    Text line;
+    while (!AtEnd()) {
+      if (line.size() == kMaxTextLength) {
+        // Kept as the DOS version did it: the rest of an over-long line is skipped, not wrapped;
+        // a block at a time.
+        SkipToLineEndOrEndOfText();
+        if (AtEnd()) break;
+      }
+      const char c = Take();
+      if (c == kCarriageReturn) {
+        if (!AtEnd() && block_[pos_] == kLineFeed) Take();
+        break;
+      }
+      line += c;
+    }
+    return line;
+  }
+
+ private:
+  // Makes a byte available; false at the end of the stream or at the bound.
+  bool Fill() {
+    if (pos_ < size_) return true;
+    if (used_ >= kMaxHelpBytesRead || !in_) return false;
+    in_.read(block_.data(),
+             static_cast<std::streamsize>(std::min(block_.size(), kMaxHelpBytesRead - used_)));
+    size_ = static_cast<std::size_t>(in_.gcount());
+    pos_ = 0;
+    return size_ > 0;
+  }
+
+  char Take() {
+    ++used_;
+    return block_[pos_++];
+  }
+
+  void SkipToLineEndOrEndOfText() {
+    while (Fill()) {
+      const auto begin = block_.begin() + static_cast<std::ptrdiff_t>(pos_);
+      const auto end = block_.begin() + static_cast<std::ptrdiff_t>(size_);
+      const auto stop =
+          std::find_if(begin, end, [](char c) { return c == kCarriageReturn || c == kEndOfText; });
+      const auto skipped = static_cast<std::size_t>(stop - begin);
+      pos_ += skipped;
+      used_ += skipped;
+      if (stop != end) return;
+    }
+  }
+
+  std::istream& in_;
+  std::streampos start_;
+  std::vector<char> block_;
+  std::size_t pos_ = 0;
+  std::size_t size_ = 0;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
 std::vector<Text> ReadHelpLines(std::istream& in, std::size_t max_lines) {
   std::vector<Text> lines;
-  while (lines.size() < max_lines && !AtEndOfText(in)) lines.push_back(ReadHelpLine(in));
+  HelpTextReader reader(in);
+  while (lines.size() < max_lines && !reader.AtEnd()) lines.push_back(reader.ReadLine());
   return lines;
 }
 

@@ -1,6 +1,8 @@
 // Start-up, the main menu loop and the program entry.
 #include "app/program.h"
 
+#include <memory>
+
 #include "analysis/analysis_window.h"
 #include "app/fatal_error.h"
 #include "app/help_viewer.h"
@@ -98,9 +100,10 @@ RunResult RunToTheEnd(Platform& platform, ProgramState& state) {
 }  // namespace
 
 RunResult RunVellumar(Host& host, const PlatformOptions& options) {
-  Platform platform(host, options);
-  ProgramState state;
-  const RunResult result = RunToTheEnd(platform, state);
+  // Off the stack: the screen alone is 300 KB, more than a small stack holds.
+  const auto platform = std::make_unique<Platform>(host, options);
+  const auto state = std::make_unique<ProgramState>();
+  const RunResult result = RunToTheEnd(*platform, *state);
   host.RunEnded();
   return result;
 }

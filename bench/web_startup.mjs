@@ -1,8 +1,9 @@
 // Time from navigation to the first frame of the main screen in headless Chromium, over several loads.
-// Usage: node bench/web_startup.mjs [SITE_DIR] [RUNS]   (default build-web/site, 15 runs)
+// Usage: node bench/web_startup.mjs [SITE_DIR] [RUNS] [http|file]   (default build-web/site, 15
+// runs, served over http; "file" opens index.html from the folder instead)
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '..');
@@ -14,9 +15,11 @@ const { serveFolder } = await import(join(source, 'hosts/web/serve.mjs'));
 
 const site = resolve(process.argv[2] || join(source, 'build-web/site'));
 const runs = Number(process.argv[3] || 15);
+const fromFolder = process.argv[4] === 'file';
 
 const server = await serveFolder(site, 0);
-const origin = `http://127.0.0.1:${server.address().port}`;
+const address = fromFolder ? `${pathToFileURL(join(site, 'index.html')).href}?seed=1`
+  : `http://127.0.0.1:${server.address().port}/?seed=1`;
 const browser = await chromium.launch({
   executablePath: findChromium(),
   args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -29,7 +32,7 @@ try {
     // A new context each time: nothing cached from the load before.
     const context = await browser.newContext();
     const page = await context.newPage();
-    await page.goto(`${origin}/?seed=1`);
+    await page.goto(address);
     await page.waitForFunction(() => window.VellumarHost && VellumarHost.state.firstFrameMs !== null,
       null, { timeout: 20000 });
     samples.push(await page.evaluate(() => {
@@ -59,7 +62,7 @@ const show = (name, values) => {
   console.log(`${name.padEnd(34)} median ${median(v).toFixed(0).padStart(4)} ms  ` +
     `min ${Math.min(...v).toFixed(0).padStart(4)}  max ${Math.max(...v).toFixed(0).padStart(4)}`);
 };
-console.log(`${runs} loads of ${site}`);
+console.log(`${runs} loads of ${site}${fromFolder ? ' from the folder (file:)' : ' over http'}`);
 show('page parsed (DOMContentLoaded)', samples.map((s) => s.domContentLoaded));
 show('first console line written', samples.map((s) => s.loading));
 show('first frame of the main screen', samples.map((s) => s.frame));

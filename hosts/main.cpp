@@ -1,8 +1,14 @@
 // The vellumar executable: the window, or the headless run with --headless; -h/--help and
 // -V/--version.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +51,35 @@ int RunWindow(int argc, char** argv) {
 }
 #endif
 
+// Memory outside the program's own heap budget ran out: one line and status 1 rather than an
+// abort. Nothing here may allocate.
+void OutOfMemory() {
+  constexpr std::string_view kMessage = "vellumar: out of memory\n";
+  const ssize_t written = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  static_cast<void>(written);
+  std::_Exit(1);
+}
+
+// A reader that goes away or a file-size limit makes that one write fail with EPIPE or EFBIG,
+// which the writers report, instead of ending the whole session with a signal.
+void KeepSignalsFromEndingWrites() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// A whole session runs in about 24 KB of stack; below this floor the run could end with a signal
+// halfway, so it does not start.
+constexpr rlim_t kStackNeeded = rlim_t{64} << 10;
+
+bool StackIsEnough() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  if (limit.rlim_cur >= kStackNeeded) return true;
+  std::cerr << "vellumar: the stack limit of " << (limit.rlim_cur >> 10) << " KB is below the "
+            << (kStackNeeded >> 10) << " KB the program needs\n";
+  return false;
+}
+
 bool IsHelp(std::string_view arg) {
   return arg == "-h" || arg == "--help";
 }
@@ -59,20 +94,18 @@ bool IsVersion(std::string_view arg) {
 // --help, --version and the window's options, and without any opens the window, as the DOS
 // program started straight away.
 int main(int argc, char** argv) {
-  if (argc == 2 && IsHelp(argv[1])) {
-    std::cout << vellumar::UsageText() << std::flush;
-    return 0;
-  }
-  if (argc == 2 && IsVersion(argv[1])) {
-    std::cout << vellumar::VersionText() << std::flush;
-    return 0;
-  }
+  KeepSignalsFromEndingWrites();
+  std::set_new_handler(OutOfMemory);
+  if (!StackIsEnough()) return 1;
+  if (argc == 2 && IsHelp(argv[1])) return vellumar::PrintToStdout(vellumar::UsageText());
+  if (argc == 2 && IsVersion(argv[1])) return vellumar::PrintToStdout(vellumar::VersionText());
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
   }
   for (int i = 1; i < argc; ++i) {
     if (IsHelp(argv[i]) || IsVersion(argv[i])) {
-      std::cerr << "vellumar: " << argv[i] << " is given alone (see vellumar --help)\n";
+      std::cerr << "vellumar: " << vellumar::EscapedForMessage(argv[i])
+                << " is given alone (see vellumar --help)\n";
       return kBadCommandLineStatus;
     }
   }

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace vellumar {
 
@@ -21,17 +22,22 @@ class HeapBlock {
   ~HeapBlock();
 
   [[nodiscard]] bool empty() const { return heap_ == nullptr; }
-  [[nodiscard]] std::size_t size() const { return bytes_.size(); }
-  [[nodiscard]] std::uint8_t* data() { return bytes_.data(); }
-  [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] std::uint8_t* data() { return bytes_.get(); }
+  [[nodiscard]] const std::uint8_t* data() const { return bytes_.get(); }
   // Gives the bytes back to the heap now.
   void Release();
 
  private:
   friend class Heap;
-  HeapBlock(Heap* heap, std::size_t size) : heap_(heap), bytes_(size) {}
+  struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  HeapBlock(Heap* heap, std::uint8_t* bytes, std::size_t size)
+      : heap_(heap), bytes_(bytes), size_(size) {}
   Heap* heap_ = nullptr;
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[], FreeBytes> bytes_;
+  std::size_t size_ = 0;
 };
 
 class Heap {
@@ -41,7 +47,8 @@ class Heap {
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
-  // Takes `size` bytes; a request beyond the budget raises failure 203.
+  // Takes `size` bytes, zeroed; a request beyond the budget, or one that the machine's memory
+  // cannot meet, raises failure 203.
   [[nodiscard]] HeapBlock Allocate(std::size_t size);
   [[nodiscard]] std::size_t in_use() const { return in_use_; }
 

@@ -1,9 +1,10 @@
 // The headless command line: options, the run, and the files and statuses it leaves.
-#include <array>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -126,45 +127,66 @@ std::string ReadKeysFile(const std::string& name) {
   const bool from_stdin = name == "-";
   std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    throw CommandLineError("cannot read the key file \"" + name + "\": " + std::strerror(errno));
+    throw CommandLineError("cannot read the key file " + QuotedForMessage(name) + ": " +
+                           std::strerror(errno));
   }
   std::string text;
-  std::array<char, 1 << 16> buffer;
-  std::size_t got = 0;
+  // A regular file is read into a string of its own size: the script's memory is the script.
+  struct stat info {};
+  if (::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    text.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), kMaxKeyFileBytes) +
+                 1);
+  }
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
   bool too_large = false;
-  while (!too_large && (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-    text.append(buffer.data(), got);
-    too_large = text.size() > kMaxKeyFileBytes;  // an endless device is no script either
+  while (!too_large) {
+    // Never past the limit by more than a byte: an endless device is no script either.
+    const std::size_t want = std::min(kChunk, kMaxKeyFileBytes + 1 - text.size());
+    const std::size_t old_size = text.size();
+    text.resize(old_size + want);
+    const std::size_t got = std::fread(text.data() + old_size, 1, want, file);
+    text.resize(old_size + got);
+    if (got == 0) break;
+    too_large = text.size() > kMaxKeyFileBytes;
   }
   // A directory opens but cannot be read; that, like any read error, is no script.
   const int read_error = std::ferror(file) ? errno : 0;
   if (!from_stdin) std::fclose(file);
   if (too_large) {
-    throw CommandLineError("the key file \"" + name + "\" is larger than " +
+    throw CommandLineError("the key file " + QuotedForMessage(name) + " is larger than " +
                            std::to_string(kMaxKeyFileBytes >> 20) + " MiB");
   }
   if (read_error != 0) {
-    throw CommandLineError("cannot read the key file \"" + name +
-                           "\": " + std::strerror(read_error));
+    throw CommandLineError("cannot read the key file " + QuotedForMessage(name) + ": " +
+                           std::strerror(read_error));
   }
   if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;
 }
 
-bool WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::string& name) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::string& name) {
+  std::string log;
   for (const SoundEvent& tone : sounds) {
-    out << tone.start_ms << ' ' << tone.hz << ' ' << tone.duration_ms << '\n';
+    log += std::to_string(tone.start_ms) + ' ' + std::to_string(tone.hz) + ' ' +
+           std::to_string(tone.duration_ms) + '\n';
   }
-  out.close();
-  return static_cast<bool>(out);
+  return WriteOutputFile(name, log);
 }
 
+// Every message names what it is about through QuotedForMessage, and the whole line is made safe
+// once more here: an option's text reaches it too.
 void ReportError(const std::string& message) {
-  std::cerr << "vellumar: " << message << '\n';
+  std::cerr << "vellumar: " << EscapedForMessage(message) << '\n';
 }
 
 }  // namespace
+
+int PrintToStdout(const std::string& text) {
+  std::cout << text << std::flush;
+  if (std::cout) return 0;
+  ReportError("cannot write to standard output");
+  return kOutputFailedStatus;
+}
 
 std::string VersionText() {
   return std::string("vellumar ") + VELLUMAR_VERSION + "\n";
@@ -234,8 +256,10 @@ Example: vellumar --headless --keys 'Enter F2 "sin(x)" Enter shot:sin.png F10'
 Standard output carries the program's console lines and nothing else.
 Exit status: 0 when the program quits (F10, Ctrl-Q, Alt-X, the window closed), when the
 script is used up and the program waits for a key, or at the time limit; the error's number
-(200, 203, 205, 207) after a run-time error nobody handled; 1 when no window can be opened
-or an output file could not be written; 2 for a bad command line or key script.
+(200, 203, 205, 207) after a run-time error nobody handled; 1 when no window can be opened,
+an output (report aside: a failed save is shown on the screen) could not be written whole, a
+shot: was never reached, standard output could not be written or memory ran out; 2 for a bad
+command line or key script.
 )usage";
 }
 
@@ -244,14 +268,8 @@ int HeadlessMain(int argc, char** argv) {
   HeadlessOptions options;
   try {
     line = ParseCommandLine(argc, argv);
-    if (line.help) {
-      std::cout << UsageText() << std::flush;
-      return 0;
-    }
-    if (line.version) {
-      std::cout << VersionText() << std::flush;
-      return 0;
-    }
+    if (line.help) return PrintToStdout(UsageText());
+    if (line.version) return PrintToStdout(VersionText());
     if (line.keys) options.script = *line.keys;
     if (line.keys_file) options.script = ReadKeysFile(*line.keys_file);
     // Read the script here too, so that nothing of the program runs before it is known good.
@@ -261,7 +279,7 @@ int HeadlessMain(int argc, char** argv) {
     return kBadCommandLineStatus;
   } catch (const KeyScriptError& error) {
     const std::string where =
-        line.keys_file ? "key file \"" + *line.keys_file + "\"" : "key script";
+        line.keys_file ? "key file " + QuotedForMessage(*line.keys_file) : "key script";
     ReportError(where + ", " + error.what());
     return kBadCommandLineStatus;
   }
@@ -274,24 +292,41 @@ int HeadlessMain(int argc, char** argv) {
   options.echo_console = true;
   options.write_shots = true;
 
-  const auto result = std::make_unique<HeadlessResult>(RunHeadlessSession(options));
+  // Off the stack: the result holds a whole screen.
+  const auto result = std::make_unique<HeadlessResult>();
+  RunHeadlessSession(options, *result);
   int status = result->exit_status;
   if (result->failure) std::cerr << FailureReportLine(*result->failure) << '\n';
 
   // An output that was asked for and is missing must not pass for a good run.
   bool outputs_written = true;
-  for (const ShotEvent& shot : result->shots) {
-    if (shot.write_failed) {
-      ReportError("cannot write the screen shot \"" + shot.path + "\"");
+  const auto failed = [&](std::string_view what, const std::string& path, const std::string& why) {
+    ReportError("cannot write " + std::string(what) + " " + QuotedForMessage(path) + ": " + why);
+    outputs_written = false;
+  };
+  bool console_failed = false;
+  for (const OutputFailure& failure : result->output_failures) {
+    if (failure.path == kStandardOutput) {
+      ReportError("cannot write " + failure.what + " " + failure.path + ": " + failure.reason);
       outputs_written = false;
+      console_failed = true;
+    } else {
+      failed(failure.what, failure.path, failure.reason);
     }
   }
-  if (line.screenshot && !WriteScreenPng(result->screen, *line.screenshot)) {
-    ReportError("cannot write the screenshot \"" + *line.screenshot + "\"");
-    outputs_written = false;
+  if (line.screenshot) {
+    if (const OutputResult written = WriteScreenPng(result->screen, *line.screenshot); !written) {
+      failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
+    }
   }
-  if (line.sound_log && !WriteSoundLog(result->sounds, *line.sound_log)) {
-    ReportError("cannot write the sound log \"" + *line.sound_log + "\"");
+  if (line.sound_log) {
+    if (const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log); !written) {
+      failed("the sound log", *line.sound_log, OutputErrorText(written.error));
+    }
+  }
+  // The farewell line may still sit in the buffer of a redirected standard output.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!console_failed) ReportError("cannot write the console lines on standard output");
     outputs_written = false;
   }
   if (!outputs_written && status == 0) status = kOutputFailedStatus;

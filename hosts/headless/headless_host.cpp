@@ -2,6 +2,7 @@
 #include "hosts/headless/headless_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <utility>
@@ -156,9 +157,10 @@ void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
   DeliverDue(false);
   ConsoleEvent event{now_ms_, Cp866ToUtf8(cp866_line)};
   if (echo_console_) {
-    std::fwrite(event.utf8_line.data(), 1, event.utf8_line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const bool written = std::fwrite(event.utf8_line.data(), 1, event.utf8_line.size(), stdout) ==
+                             event.utf8_line.size() &&
+                         std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+    if (!written && console_error_ == 0) console_error_ = errno != 0 ? errno : EIO;
   }
   console_.push_back(std::move(event));
 }
@@ -192,9 +194,33 @@ void HeadlessHost::Finish() {
 }
 
 void HeadlessHost::TakeShot(const std::string& path) {
-  ShotEvent shot{now_ms_, path, *screen_, false};
-  if (write_shots_) shot.write_failed = !WriteScreenPng(shot.screen, path);
-  shots_.push_back(std::move(shot));
+  if (write_shots_) {
+    if (const OutputResult written = WriteScreenPng(*screen_, path); !written) {
+      shot_failures_.push_back({"the screen shot", path, OutputErrorText(written.error)});
+    }
+    return;
+  }
+  // Built in place: a screen is too large for the stack of a deep call.
+  ShotEvent& shot = shots_.emplace_back();
+  shot.time_ms = now_ms_;
+  shot.path = path;
+  shot.screen = *screen_;
+}
+
+std::vector<OutputFailure> HeadlessHost::OutputFailures() const {
+  std::vector<OutputFailure> failures = shot_failures_;
+  if (console_error_ != 0) {
+    failures.push_back(
+        {"the console lines on", std::string(kStandardOutput), OutputErrorText(console_error_)});
+  }
+  for (std::size_t i = next_item_; i < script_.items.size(); ++i) {
+    const ScriptItem item = script_.items[i];
+    if (item.kind == ScriptItem::Kind::kShot) {
+      failures.push_back(
+          {"the screen shot", item.shot_path, "the run ended before the script reached it"});
+    }
+  }
+  return failures;
 }
 
 }  // namespace vellumar

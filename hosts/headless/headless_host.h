@@ -11,6 +11,7 @@
 #include "hosts/headless/key_script.h"
 #include "hosts/install_paths.h"
 #include "platform/host.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
 #include "platform/screen.h"
@@ -36,6 +37,16 @@ struct ShotEvent {
   bool write_failed = false;  // the file could not be written (only when shots are written)
 };
 
+// The path of an OutputFailure that is the program's standard output.
+inline constexpr std::string_view kStandardOutput = "standard output";
+
+// An output that was asked for and is not there whole: what it is, its file, why.
+struct OutputFailure {
+  std::string what;  // "the screen shot", "the screenshot", "the sound log", ...
+  std::string path;
+  std::string reason;
+};
+
 class HeadlessHost : public Host {
  public:
   // Ends the run quietly (HostStop) when the clock would pass `time_limit_ms`.
@@ -57,6 +68,7 @@ class HeadlessHost : public Host {
   // Echo console lines to stdout as they are written (the command line does; tests need not).
   void set_echo_console(bool echo) { echo_console_ = echo; }
   // Write shot: files as they are taken (the command line does; tests may keep them in memory).
+  // Written shots are not kept in shots(): a long script would hold a screen per shot.
   void set_write_shots(bool write) { write_shots_ = write; }
   // Closes a tone that still sounds at the end of the run.
   void Finish();
@@ -76,6 +88,9 @@ class HeadlessHost : public Host {
   // host is left with a black screen and no shots.
   [[nodiscard]] Screen TakeLastScreen() { return std::move(last_screen_); }
   [[nodiscard]] std::vector<ShotEvent> TakeShots() { return std::move(shots_); }
+  // Shots that could not be written, echoed lines that standard output did not take, and shot:
+  // items the run never reached.
+  [[nodiscard]] std::vector<OutputFailure> OutputFailures() const;
 
  private:
   // A window shows the screen at most once per frame while the program is busy.
@@ -112,6 +127,8 @@ class HeadlessHost : public Host {
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
   std::vector<ShotEvent> shots_;
+  std::vector<OutputFailure> shot_failures_;
+  int console_error_ = 0;  // the first failed write of an echoed console line
 };
 
 struct HeadlessOptions {
@@ -130,17 +147,24 @@ struct HeadlessResult {
   std::vector<ConsoleEvent> console;
   std::vector<SoundEvent> sounds;
   std::vector<ShotEvent> shots;
+  std::vector<OutputFailure> output_failures;
 };
 
 // One whole run in this process; a bad script throws KeyScriptError before the program starts.
 [[nodiscard]] HeadlessResult RunHeadlessSession(const HeadlessOptions& options);
+// The same into a result that the caller keeps off the stack (a screen is 300 KB).
+void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result);
 
-// Writes a palette-indexed PNG whose entries 0..15 are the standard colours; false on failure.
-bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path);
+// Writes a palette-indexed PNG whose entries 0..15 are the standard colours, through the
+// program's output writer.
+[[nodiscard]] OutputResult WriteScreenPng(const Screen& screen, const std::filesystem::path& path);
 
 // The command line `vellumar --headless ...`: argv as main received it, argv[0] the program.
 // Returns the process exit status.
 int HeadlessMain(int argc, char** argv);
+
+// Writes `text` to standard output: 0, or 1 with a message when it could not be written whole.
+int PrintToStdout(const std::string& text);
 
 // The text of `vellumar --help` (every option, the window's too) and of `vellumar --version`.
 [[nodiscard]] std::string UsageText();

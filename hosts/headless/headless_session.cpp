@@ -6,7 +6,7 @@
 
 namespace vellumar {
 
-HeadlessResult RunHeadlessSession(const HeadlessOptions& options) {
+void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result) {
   // The script is read first, so a bad one is rejected before the program starts.
   auto host = std::make_unique<HeadlessHost>(ParseKeyScript(options.script), options.time_limit_ms);
   host->set_echo_console(options.echo_console);
@@ -14,14 +14,19 @@ HeadlessResult RunHeadlessSession(const HeadlessOptions& options) {
   const RunResult run = RunVellumar(*host, options.platform);
   host->Finish();
 
-  HeadlessResult result;
   result.exit_status = run.exit_status;
   result.failure = run.unhandled_failure;
   result.end_ms = host->clock_ms();
   result.screen = host->TakeLastScreen();
   result.console = host->console();
   result.sounds = host->sounds();
+  result.output_failures = host->OutputFailures();
   result.shots = host->TakeShots();
+}
+
+HeadlessResult RunHeadlessSession(const HeadlessOptions& options) {
+  HeadlessResult result;
+  RunHeadlessSession(options, result);
   return result;
 }
 

@@ -3,15 +3,20 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
+#include "platform/output_file.h"
 
 namespace vellumar {
 
 namespace {
+
+constexpr std::size_t kMaxScriptBytes = std::size_t{256} << 20;
 
 struct NamedKey {
   std::string_view name;
@@ -212,8 +217,10 @@ class ScriptReader {
   }
 
  private:
+  // The message names the token as written, escaped: a NUL would cut it short and an ESC would
+  // reach the terminal.
   [[noreturn]] static void Fail(std::size_t line, const std::string& what) {
-    throw KeyScriptError("line " + std::to_string(line) + ": " + what);
+    throw KeyScriptError("line " + std::to_string(line) + ": " + EscapedForMessage(what));
   }
   static std::string Quote(std::string_view token) { return "\"" + std::string(token) + "\""; }
 
@@ -241,9 +248,9 @@ class ScriptReader {
   }
 
   // A quoted text must close on its own line, so that a lost quote is reported where it is.
+  // Its characters are decoded where they stand: a long text costs no copy of itself.
   void ReadQuotedText() {
     const std::size_t start = pos_++;
-    std::string utf8;
     for (;;) {
       if (pos_ >= text_.size() || text_[pos_] == '\n') {
         Fail(line_, "unterminated quote " + std::string(text_.substr(start, pos_ - start)));
@@ -251,7 +258,7 @@ class ScriptReader {
       const char c = text_[pos_];
       if (c == '"') {
         ++pos_;
-        break;
+        return;
       }
       if (c == '\\') {
         if (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n') {
@@ -265,26 +272,19 @@ class ScriptReader {
           Fail(line_, "bad escape " + Quote(text_.substr(pos_, end - pos_)) + " in " +
                           std::string(QuotedTokenFrom(start)));
         }
-        utf8 += escaped;
+        AddTyped(static_cast<unsigned char>(escaped));
         pos_ += 2;
         continue;
       }
-      utf8 += c;
-      ++pos_;
-    }
-    const std::string_view token = text_.substr(start, pos_ - start);
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-      const std::size_t char_start = at;
-      const auto cp = DecodeUtf8(std::string_view(utf8), at);
-      if (!cp) Fail(line_, "malformed UTF-8 in " + std::string(token));
+      const std::size_t char_start = pos_;
+      const auto cp = DecodeUtf8(text_, pos_);
+      if (!cp) Fail(line_, "malformed UTF-8 in " + std::string(QuotedTokenFrom(start)));
       const auto byte = Cp866FromCodePoint(*cp);
       if (!byte) {
-        Fail(line_, "the character " +
-                        Quote(std::string_view(utf8).substr(char_start, at - char_start)) + " in " +
-                        std::string(token) + " is outside code page 866");
+        Fail(line_, "the character " + Quote(text_.substr(char_start, pos_ - char_start)) + " in " +
+                        std::string(QuotedTokenFrom(start)) + " is outside code page 866");
       }
-      AddKey(KeyWordForCharacter(*byte));
+      AddTyped(*byte);
     }
   }
 
@@ -325,12 +325,8 @@ class ScriptReader {
     if (lower.starts_with("shot:")) {
       if (group_) Fail(line_, Quote(token) + " inside a group");
       if (token.size() == 5) Fail(line_, Quote(token) + " needs a file name");
-      ScriptItem item;
-      item.kind = ScriptItem::Kind::kShot;
-      item.shot_path = std::string(token.substr(5));
-      item.wait_ms = pending_wait_;
+      script_.items.AddShot(token.substr(5), pending_wait_);
       pending_wait_.reset();
-      script_.items.push_back(std::move(item));
       return;
     }
     if (lower.starts_with("0x")) {
@@ -389,12 +385,14 @@ class ScriptReader {
     if (group_->keys.empty()) {
       pending_wait_ = group_->wait_ms;
     } else {
-      script_.items.push_back(std::move(*group_));
+      script_.items.AddGroup(group_->keys, group_->wait_ms);
     }
     group_.reset();
   }
 
-  void AddKey(KeyCode key) {
+  void AddTyped(unsigned char cp866) { AddKey(KeyWordForCharacter(cp866), cp866); }
+
+  void AddKey(KeyCode key, std::optional<unsigned char> typed = std::nullopt) {
     if (group_) {
       if (group_->keys.size() == KeyQueue::kCapacity) {
         Fail(group_line_, "the group \"[\" holds more than " + std::to_string(KeyQueue::kCapacity) +
@@ -403,11 +401,8 @@ class ScriptReader {
       group_->keys.push_back(key);
       return;
     }
-    ScriptItem item;
-    item.keys.push_back(key);
-    item.wait_ms = pending_wait_;
+    script_.items.AddKey(key, typed, pending_wait_);
     pending_wait_.reset();
-    script_.items.push_back(std::move(item));
   }
 
   std::string_view text_;
@@ -421,7 +416,120 @@ class ScriptReader {
 
 }  // namespace
 
+// ---- The compact items ----
+
+void ScriptItems::StartEntry(EntryKind kind, std::optional<std::uint64_t> wait_ms) {
+  if (wait_ms) {
+    char bytes[sizeof(std::uint64_t)];
+    std::memcpy(bytes, &*wait_ms, sizeof bytes);
+    data_.append(bytes, sizeof bytes);
+  }
+  Entry entry{};
+  entry.offset = static_cast<std::uint32_t>(data_.size());
+  entry.count = 0;
+  entry.kind = static_cast<std::uint32_t>(kind);
+  entry.timed = wait_ms ? 1 : 0;
+  entries_.push_back(entry);
+}
+
+void ScriptItems::AppendWord(KeyCode key) {
+  data_ += static_cast<char>(key.word & 0xFF);
+  data_ += static_cast<char>(key.word >> 8);
+}
+
+KeyCode ScriptItems::WordAt(std::size_t offset) const {
+  const auto low = static_cast<unsigned char>(data_[offset]);
+  const auto high = static_cast<unsigned char>(data_[offset + 1]);
+  return KeyCode(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+void ScriptItems::AddKey(KeyCode key, std::optional<unsigned char> typed,
+                         std::optional<std::uint64_t> wait_ms) {
+  const EntryKind kind = typed ? EntryKind::kText : EntryKind::kWords;
+  // Keys without a wait arrive one by one as the program asks: one run holds them all.
+  const bool extends = !wait_ms && !entries_.empty() &&
+                       entries_.back().kind == static_cast<std::uint32_t>(kind) &&
+                       entries_.back().count < kMaxRun;
+  if (!extends) StartEntry(kind, wait_ms);
+  if (typed) {
+    data_ += static_cast<char>(*typed);
+  } else {
+    AppendWord(key);
+  }
+  ++entries_.back().count;
+  ++count_;
+}
+
+void ScriptItems::AddGroup(const std::vector<KeyCode>& keys, std::optional<std::uint64_t> wait_ms) {
+  StartEntry(EntryKind::kGroup, wait_ms);
+  for (const KeyCode key : keys) AppendWord(key);
+  entries_.back().count = static_cast<std::uint32_t>(keys.size());
+  ++count_;
+}
+
+void ScriptItems::AddShot(std::string_view path, std::optional<std::uint64_t> wait_ms) {
+  StartEntry(EntryKind::kShot, wait_ms);
+  data_.append(path);
+  entries_.back().count = static_cast<std::uint32_t>(path.size());
+  ++count_;
+}
+
+std::size_t ScriptItems::ItemsIn(const Entry& entry) const {
+  const auto kind = static_cast<EntryKind>(entry.kind);
+  return kind == EntryKind::kText || kind == EntryKind::kWords ? entry.count : 1;
+}
+
+ScriptItem ScriptItems::Build(const Entry& entry, std::size_t within) const {
+  ScriptItem item;
+  if (entry.timed && within == 0) {
+    std::uint64_t wait = 0;
+    std::memcpy(&wait, data_.data() + entry.offset - sizeof wait, sizeof wait);
+    item.wait_ms = wait;
+  }
+  switch (static_cast<EntryKind>(entry.kind)) {
+    case EntryKind::kText:
+      item.keys.push_back(
+          KeyWordForCharacter(static_cast<unsigned char>(data_[entry.offset + within])));
+      break;
+    case EntryKind::kWords:
+      item.keys.push_back(WordAt(entry.offset + 2 * within));
+      break;
+    case EntryKind::kGroup:
+      for (std::size_t i = 0; i < entry.count; ++i)
+        item.keys.push_back(WordAt(entry.offset + 2 * i));
+      break;
+    case EntryKind::kShot:
+      item.kind = ScriptItem::Kind::kShot;
+      item.shot_path = data_.substr(entry.offset, entry.count);
+      break;
+  }
+  return item;
+}
+
+ScriptItem ScriptItems::operator[](std::size_t index) const {
+  if (index < cursor_first_item_) {
+    cursor_entry_ = 0;
+    cursor_first_item_ = 0;
+  }
+  while (index >= cursor_first_item_ + ItemsIn(entries_[cursor_entry_])) {
+    cursor_first_item_ += ItemsIn(entries_[cursor_entry_]);
+    ++cursor_entry_;
+  }
+  return Build(entries_[cursor_entry_], index - cursor_first_item_);
+}
+
+ScriptItem ScriptItems::at(std::size_t index) const {
+  if (index >= count_) throw std::out_of_range("no such script item");
+  return (*this)[index];
+}
+
 KeyScript ParseKeyScript(std::string_view utf8_script) {
+  // Offsets into the items' bytes are 32 bits and a shot's name is at most 2^29 bytes; no script
+  // that a person or a recorder writes comes near this bound, which keeps both safe.
+  if (utf8_script.size() > kMaxScriptBytes) {
+    throw KeyScriptError("the script is larger than " + std::to_string(kMaxScriptBytes >> 20) +
+                         " MiB");
+  }
   return ScriptReader(utf8_script).Read();
 }
 

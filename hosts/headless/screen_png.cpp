@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <array>
-#include <cstdio>
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
@@ -33,8 +34,16 @@ constexpr std::array<png_color, 16> kStandardPalette = {{
 constexpr int kBitDepth = 4;
 constexpr std::size_t kRowBytes = kScreenWidth / 2;
 
+// The encoded file grows in memory, so that the output writer puts it in place whole or not at all.
+void AppendToString(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp /*png*/) {}
+
 // libpng reports errors by longjmp, so nothing with a destructor may live in this frame.
-bool WritePackedRows(std::FILE* file, png_bytep* rows) {
+bool WritePackedRows(std::string* file, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -46,7 +55,7 @@ bool WritePackedRows(std::FILE* file, png_bytep* rows) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, file, AppendToString, FlushNothing);
   png_set_IHDR(png, info, kScreenWidth, kScreenHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, kStandardPalette.data(), static_cast<int>(kStandardPalette.size()));
@@ -69,7 +78,7 @@ bool WritePackedRows(std::FILE* file, png_bytep* rows) {
 
 }  // namespace
 
-bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path) {
+OutputResult WriteScreenPng(const Screen& screen, const std::filesystem::path& path) {
   std::vector<png_byte> packed(kRowBytes * kScreenHeight);
   std::vector<png_bytep> rows(kScreenHeight);
   const auto& pixels = screen.pixels();
@@ -81,15 +90,10 @@ bool WriteScreenPng(const Screen& screen, const std::filesystem::path& path) {
       row[x] = static_cast<png_byte>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
     }
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = WritePackedRows(file, rows.data());
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  std::string file;
+  file.reserve(kRowBytes * kScreenHeight / 8);
+  if (!WritePackedRows(&file, rows.data())) return {ENOMEM};
+  return WriteOutputFile(path, file);
 }
 
 }  // namespace vellumar

@@ -1,15 +1,19 @@
 // The desktop program's entry: its options, the window, the speaker and the run.
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "app/program.h"
@@ -19,6 +23,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
 #include "hosts/sdl/window_host.h"
+#include "platform/output_file.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -27,6 +32,20 @@ namespace {
 
 constexpr int kNoWindowStatus = 1;
 constexpr int kBadCommandLineStatus = 2;
+constexpr int kOutputFailedStatus = 1;
+
+// 0 when the key record can go to `path` as far as can be seen before the session, else why not:
+// an existing file we may write, or a new one in a directory we may write to.
+int RecordPlaceError(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
 // Names a file that gets the frame, sleep and key timings of the session (for the benchmarks).
 constexpr const char* kTimingLogVariable = "VELLUMAR_TIMING_LOG";
 
@@ -117,7 +136,7 @@ std::variant<SdlOptions, std::string> ParseSdlOptions(int argc, char** argv) {
 int SdlMain(int argc, char** argv) {
   auto parsed = ParseSdlOptions(argc, argv);
   if (const auto* message = std::get_if<std::string>(&parsed)) {
-    std::cerr << "vellumar: " << *message << '\n';
+    std::cerr << "vellumar: " << EscapedForMessage(*message) << '\n';
     return kBadCommandLineStatus;
   }
   const SdlOptions& options = std::get<SdlOptions>(parsed);
@@ -128,15 +147,17 @@ int SdlMain(int argc, char** argv) {
   platform.data_dirs = DefaultDataDirs();
   ReportMissingFont(platform.data_dirs);
 
-  std::ofstream record_file;
+  // The record is kept in memory and written whole by the output writer when the session ends;
+  // a place that plainly cannot take it is refused before the window opens.
+  std::ostringstream record;
   std::unique_ptr<KeyRecorder> recorder;
   if (options.record_path) {
-    record_file.open(*options.record_path, std::ios::binary | std::ios::trunc);
-    if (!record_file) {
-      std::cerr << "vellumar: cannot write the key record \"" << *options.record_path << "\"\n";
+    if (const int error = RecordPlaceError(*options.record_path); error != 0) {
+      std::cerr << "vellumar: cannot write the key record "
+                << QuotedForMessage(*options.record_path) << ": " << OutputErrorText(error) << '\n';
       return kBadCommandLineStatus;
     }
-    recorder = std::make_unique<KeyRecorder>(record_file, *platform.seed);
+    recorder = std::make_unique<KeyRecorder>(record, *platform.seed);
   }
 
   SdlSession sdl;
@@ -166,16 +187,24 @@ int SdlMain(int argc, char** argv) {
   } log_closer{timing_log};
 
   try {
-    SdlWindow window(options.scale);
-    Speaker speaker;
-    if (!speaker.has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
-    WindowHost host(window, speaker, recorder.get(), timing_log);
-    const RunResult result = RunVellumar(host, platform);
+    // Off the stack: the window's pixel buffers and the host's screens take megabytes, more than
+    // a small stack holds.
+    const auto window = std::make_unique<SdlWindow>(options.scale);
+    const auto speaker = std::make_unique<Speaker>();
+    if (!speaker->has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
+    const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get(), timing_log);
+    const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
-    if (recorder && !record_file.flush()) {
-      std::cerr << "vellumar: the key record \"" << *options.record_path << "\" is incomplete\n";
+    if (recorder) {
+      if (const OutputResult written = WriteOutputFile(*options.record_path, record.str());
+          !written) {
+        std::cerr << "vellumar: cannot write the key record "
+                  << QuotedForMessage(*options.record_path) << ": "
+                  << OutputErrorText(written.error) << '\n';
+        if (result.exit_status == 0) return kOutputFailedStatus;
+      }
     }
     return result.exit_status;
   } catch (const WindowError& error) {

@@ -277,12 +277,14 @@ void WindowHost::SaveScreenshot() {
     std::error_code ec;
     if (std::filesystem::exists(name, ec) || ec) continue;
     if (timing_log_ != nullptr) std::fprintf(timing_log_, "shot %" PRIu64 " %s\n", NowUs(), name);
-    if (WriteScreenPng(*screen_, name)) {
+    if (const OutputResult written = WriteScreenPng(*screen_, name)) {
       std::cerr << "vellumar: screenshot saved as " << name << '\n';
       NoteInTitle(std::string("screenshot saved as ") + name);
     } else {
-      std::cerr << "vellumar: cannot write the screenshot " << name << '\n';
-      NoteInTitle(std::string("cannot write the screenshot ") + name);
+      const std::string note = std::string("cannot write the screenshot ") + name + ": " +
+                               OutputErrorText(written.error);
+      std::cerr << "vellumar: " << note << '\n';
+      NoteInTitle(note);
     }
     return;
   }

@@ -253,13 +253,99 @@
     return CTRL_WORDS[code] ?? null;
   }
 
-  // Keys whose browser meaning must not fire while the program runs: every key that gives a
-  // word (F1 would open the browser's help, F5 reload the page, Backspace go back), every
-  // function key, and Alt combinations (menus).
+  // The words the program compares at its key waits: the main loop's commands, the windows' and
+  // dialogs' keys and the three quit keys.
+  const PROGRAM_WORDS = new Set([
+    0x1c0d, 0x011b, 0x3920, 0x0e08, 0x4b00, 0x4d00,  // Enter Esc Space Backspace Left Right
+    0x3b00, 0x3c00, 0x3d00, 0x3e00, 0x3f00, 0x4400,  // F1..F5 F10
+    0x1011, 0x2d00,                                  // Ctrl-Q Alt-X
+  ]);
+
+  // Whether the browser's own action of a key must not fire, while the program runs: the words
+  // of the program's keyboard table, and the characters that its text input takes (without
+  // Ctrl or Alt). Everything else is the browser's: F11, F12, Ctrl-L, Ctrl-Shift-I, Alt-D,
+  // Ctrl-Minus, Alt-Left, Tab. Which of the program's waits takes a key is settled only when it
+  // reads it, possibly long after the event (type-ahead), so the table is taken whole.
   function shouldPreventDefault(e, word) {
-    if (word !== null && word !== undefined) return true;
-    if (functionKeyNumber(e.code || '')) return true;
-    return !!e.altKey && !hasAltGraph(e) && !MODIFIER_CODES.has(e.code || '');
+    if (word === null || word === undefined) return false;
+    if (PROGRAM_WORDS.has(word)) return true;
+    const altGraph = hasAltGraph(e);
+    if ((e.ctrlKey || e.altKey) && !altGraph) return false;
+    const character = word & 0xff;
+    return character >= 0x20 && character !== 0x7f;
+  }
+
+  // The word that typing a character gives, as a key script's text types it: the US keyboard's
+  // key for ASCII, the Russian layout's for Cyrillic, scan code 0 for other code page 866
+  // characters; null for a character outside code page 866.
+  const TYPED_BY = new Map();
+  for (const [, [scan, us, russian]] of Object.entries(CHARACTER_KEYS)) {
+    for (const ch of us) if (!TYPED_BY.has(ch)) TYPED_BY.set(ch, scan);
+    for (const ch of russian) if (ch.codePointAt(0) >= 0x80 && !TYPED_BY.has(ch)) TYPED_BY.set(ch, scan);
+  }
+  TYPED_BY.set(' ', 0x39);
+  function typedWord(ch) {
+    const byte = cp866Byte(ch);
+    if (byte === null) return null;
+    return ((TYPED_BY.get(ch) ?? 0) << 8) | byte;
+  }
+
+  const SCRIPT_NAMES = new Map([
+    [0x1c0d, 'Enter'], [0x011b, 'Esc'], [0x3920, 'Space'], [0x0e08, 'Backspace'], [0x0f09, 'Tab'],
+    [0x4b00, 'Left'], [0x4d00, 'Right'], [0x4800, 'Up'], [0x5000, 'Down'], [0x4700, 'Home'],
+    [0x4f00, 'End'], [0x4900, 'PgUp'], [0x5100, 'PgDn'], [0x5200, 'Ins'], [0x5300, 'Del'],
+  ]);
+  for (let f = 1; f <= 10; ++f) {
+    SCRIPT_NAMES.set((kF1 + f - 1) << 8, `F${f}`);
+    SCRIPT_NAMES.set((kShiftF1 + f - 1) << 8, `Shift-F${f}`);
+    SCRIPT_NAMES.set((kCtrlF1 + f - 1) << 8, `Ctrl-F${f}`);
+    SCRIPT_NAMES.set((kAltF1 + f - 1) << 8, `Alt-F${f}`);
+  }
+  for (const [code, [scan]] of Object.entries(CHARACTER_KEYS)) {
+    if (!/^Key[A-Z]$/.test(code)) continue;
+    const letter = code.slice(3);
+    SCRIPT_NAMES.set((scan << 8) | (letter.charCodeAt(0) - 0x40), `Ctrl-${letter}`);
+    SCRIPT_NAMES.set(scan << 8, `Alt-${letter}`);
+  }
+
+  // The characters a word stands for in a key script's text, or null when it is not a typed
+  // character that reads back as the same word.
+  function scriptCharacter(word) {
+    const byte = word & 0xff;
+    if (byte < 0x20 || byte === 0x7f) return null;
+    const ch = byte < 0x80 ? String.fromCharCode(byte) : CP866_HIGH[byte - 0x80];
+    if (typedWord(ch) !== word) return null;
+    return ch === '"' || ch === '\\' ? '\\' + ch : ch;
+  }
+
+  // A key script (the headless program's language) for words as they reached the program:
+  // [{word, wait}], wait in milliseconds after the previous word was read, or null for a word
+  // typed when the program was waiting for it. Runs of typed characters become one text; words
+  // that no key of the script's keyboard gives are written raw (0xHHHH).
+  function keyScript(typed) {
+    const tokens = [];
+    let text = null;
+    const endText = () => {
+      if (text !== null) tokens.push(`"${text}"`);
+      text = null;
+    };
+    for (const { word, wait } of typed) {
+      if (wait !== null && wait !== undefined) {
+        endText();
+        tokens.push(`wait:${Math.max(0, Math.round(wait))}`);
+      }
+      // A space joins a text that is being typed; alone it is "Space".
+      const joins = !SCRIPT_NAMES.has(word) || (word === 0x3920 && text !== null && wait === null);
+      const ch = joins ? scriptCharacter(word) : null;
+      if (ch !== null) {
+        text = (text ?? '') + ch;
+        continue;
+      }
+      endText();
+      tokens.push(SCRIPT_NAMES.get(word) ?? `0x${word.toString(16).padStart(4, '0')}`);
+    }
+    endText();
+    return tokens.join(' ');
   }
 
   // The translation with its one piece of memory: Alt held with digits of the numeric pad
@@ -293,7 +379,10 @@
     }
   }
 
-  const api = { translateKeyEvent, shouldPreventDefault, cp866Byte, KeyTranslator };
+  const api = {
+    translateKeyEvent, shouldPreventDefault, cp866Byte, typedWord, keyScript, KeyTranslator,
+    PROGRAM_WORDS,
+  };
   if (typeof module === 'object' && module.exports) module.exports = api;
   root.VellumarKeys = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -29,28 +29,67 @@
     tones: [],           // [performance.now(), hz], hz 0 for silence
     typed: [],           // the last key events: {code, key, word, prevented}
     exitStatus: null,
+    failure: null,       // why the program could not start or run, as the page says it
+    scale: null,         // how the canvas is shown: {mode, width, height} in device pixels
+    link: { playing: false, error: null, played: 0 },
   };
 
-  let canvas = null;
-  let context = null;
+  let canvas = null;        // the canvas on the page, at the size it is shown
+  let shown = null;
+  let frame = null;         // the program's 640x480 screen, one canvas pixel a screen pixel
+  let frameContext = null;
+  let enlarged = null;      // the screen at a whole multiple, for the sharp fit
   let image = null;
   let image32 = null;
+  let stage = null;
   let consoleBox = null;
-  let helpLine = null;
+  let notice = null;
   let consoleColour = PALETTE[7];
   const palette32 = new Uint32Array(16);
 
+  // A message of the page itself (not of the program), in Russian. An error stays, and so does
+  // a lasting one; a passing one goes after a while, giving its room back to the picture.
+  const PASSING_NOTICE_MS = 6000;
+  let noticeTimer = null;
+  function showNotice(text, isError, lasting = isError) {
+    if (!notice) return;
+    clearTimeout(noticeTimer);
+    notice.textContent = text;
+    notice.className = isError ? 'error' : '';
+    if (text && !lasting) noticeTimer = setTimeout(() => showNotice('', false), PASSING_NOTICE_MS);
+    fitCanvas();
+  }
+
+  // The program cannot start or go on: say why and what to do. The first reason is the one to
+  // act on; what follows from it is not shown over it.
+  function fail(text) {
+    if (state.failure !== null) return;
+    state.failure = text;
+    showNotice(text, true);
+  }
+
   function setUpPage() {
     canvas = document.getElementById('screen');
+    stage = document.getElementById('stage');
     consoleBox = document.getElementById('console');
-    helpLine = document.getElementById('help');
-    context = canvas.getContext('2d', { alpha: false });
-    if (context) {
-      image = context.createImageData(WIDTH, HEIGHT);
+    notice = document.getElementById('notice');
+    shown = canvas.getContext('2d', { alpha: false });
+    frame = document.createElement('canvas');
+    frame.width = WIDTH;
+    frame.height = HEIGHT;
+    frameContext = frame.getContext('2d', { alpha: false });
+    if (frameContext && shown) {
+      image = frameContext.createImageData(WIDTH, HEIGHT);
       image32 = new Uint32Array(image.data.buffer);
     } else {
       // The program runs on without a picture, as it would without a graphics mode.
-      addConsoleLine('This browser cannot draw on a canvas: the screen stays empty.', PALETTE[12]);
+      showNotice('Этот браузер не умеет рисовать на странице (нет поддержки canvas): экран программы ' +
+        'не будет виден. Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari).', true);
+      frameContext = null;
+    }
+    if (typeof WebAssembly !== 'object') {
+      fail('Программа не может запуститься: этот браузер не поддерживает WebAssembly. ' +
+        'Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari) или обновите этот.');
     }
     // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
     const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
@@ -59,21 +98,92 @@
       palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
                             : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
     });
+    setUpControls();
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
+    window.addEventListener('orientationchange', fitCanvas);
+    document.addEventListener('fullscreenchange', fitCanvas);
+    if (typeof ResizeObserver === 'function') new ResizeObserver(fitCanvas).observe(stage);
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
   }
 
-  // Whole multiples of 640x480 device pixels only, so that every pixel stays a sharp square.
+  // The picture takes the largest 4:3 rectangle of device pixels that the stage holds. From two
+  // whole multiples up it is shown at the largest whole multiple, each screen pixel a square
+  // block; below that it fills the rectangle, enlarged by nearest neighbour to the next whole
+  // multiple and brought down in one smooth step, so an edge is at most one pixel soft and no
+  // row is dropped or doubled.
+  function chooseScale(stageWidth, stageHeight, ratio) {
+    const across = Math.floor(stageWidth * ratio);
+    const down = Math.floor(stageHeight * ratio);
+    // The page lays boxes out in 1/64 of a CSS pixel: a size that is not a whole number of
+    // those lands between device pixels, and the browser would drop or smear a row.
+    const exact = (device) => Number.isInteger(Math.round(device / ratio * 64 * 1e6) / 1e6);
+    const whole = Math.floor(Math.min(across / WIDTH, down / HEIGHT));
+    if (whole >= 2 && exact(WIDTH * whole) && exact(HEIGHT * whole)) {
+      return { mode: 'whole', factor: whole, width: WIDTH * whole, height: HEIGHT * whole };
+    }
+    const largest = Math.max(1, Math.min(Math.floor(across / 4), Math.floor(down / 3)));
+    let unit = largest;
+    for (let u = largest; u > 0 && u > largest - 64; --u) {
+      if (exact(4 * u) && exact(3 * u)) {
+        unit = u;
+        break;
+      }
+    }
+    const width = 4 * unit;
+    const height = 3 * unit;
+    if (width === WIDTH) return { mode: 'whole', factor: 1, width, height };
+    return { mode: 'fit', factor: Math.ceil(width / WIDTH), width, height };
+  }
+
   function fitCanvas() {
+    if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
-    const reserved = (consoleBox ? consoleBox.offsetHeight : 0) + (helpLine ? helpLine.offsetHeight : 0) + 32;
-    const across = Math.floor((window.innerWidth - 16) * ratio / WIDTH);
-    const down = Math.floor((window.innerHeight - reserved) * ratio / HEIGHT);
-    const scale = Math.max(1, Math.min(across, down));
-    canvas.style.width = (WIDTH * scale / ratio) + 'px';
-    canvas.style.height = (HEIGHT * scale / ratio) + 'px';
+    const scale = chooseScale(stage.clientWidth, stage.clientHeight, ratio);
+    const backing = scale.mode === 'whole' ? [WIDTH, HEIGHT] : [scale.width, scale.height];
+    if (canvas.width !== backing[0] || canvas.height !== backing[1]) {
+      canvas.width = backing[0];
+      canvas.height = backing[1];
+    }
+    // Centred at whole CSS pixels, which are whole device pixels too at a whole device ratio.
+    const cssWidth = scale.width / ratio;
+    const cssHeight = scale.height / ratio;
+    canvas.style.left = Math.max(0, Math.floor((stage.clientWidth - cssWidth) / 2)) + 'px';
+    canvas.style.top = Math.max(0, Math.floor((stage.clientHeight - cssHeight) / 2)) + 'px';
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    if (scale.mode === 'fit') {
+      const w = WIDTH * scale.factor, h = HEIGHT * scale.factor;
+      if (!enlarged) enlarged = document.createElement('canvas');
+      if (enlarged.width !== w || enlarged.height !== h) {
+        enlarged.width = w;
+        enlarged.height = h;
+      }
+    }
+    state.scale = { mode: scale.mode, factor: scale.factor, width: scale.width, height: scale.height, ratio };
+    showFrame();
+  }
+
+  // The program's frame onto the page's canvas, in the chosen scale.
+  function showFrame() {
+    // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
+    if (!frameContext || !shown || !state.scale || !state.graphics) return;
+    if (state.scale.mode === 'whole') {
+      shown.imageSmoothingEnabled = false;
+      shown.drawImage(frame, 0, 0);
+      return;
+    }
+    let source = frame;
+    if (state.scale.factor > 1) {
+      const big = enlarged.getContext('2d', { alpha: false });
+      big.imageSmoothingEnabled = false;
+      big.drawImage(frame, 0, 0, enlarged.width, enlarged.height);
+      source = enlarged;
+    }
+    shown.imageSmoothingEnabled = true;
+    shown.imageSmoothingQuality = 'medium';
+    shown.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
   // The speaker: one square-wave oscillator that sounds while a tone is on. Browsers let a page
@@ -113,27 +223,308 @@
 
   const TYPED_KEPT = 64;
   const translator = new VellumarKeys.KeyTranslator();
+  const QUIT_WORDS = new Set([0x4400, 0x1011, 0x2d00]);
+
+  // Every word that reached the page's queue, with when it came, for "copy link": {word, wait}
+  // as the key-script writer takes them.
+  const sent = [];
+  let lastTakenMs = 0;
+
+  function running() {
+    return state.exitStatus === null && state.failure === null;
+  }
+
+  // A word for the program. `wait` is null when the program waited for a key, else the time
+  // since it read the word before (a key typed while it was busy, as in the demo).
+  function queueWord(word, fromLink, linkWait) {
+    if (!running()) return;
+    state.keys.push(word);
+    const wait = fromLink ? linkWait : state.blocked ? null : performance.now() - lastTakenMs;
+    sent.push({ word, wait });
+  }
 
   function typeWord(e, word, prevented) {
     state.typed.push({ code: e.code, key: e.key, word, prevented });
     if (state.typed.length > TYPED_KEPT) state.typed.shift();
-    if (word !== null && state.exitStatus === null) state.keys.push(word);
+    if (word !== null) {
+      stopLink();
+      queueWord(word, false);
+    }
+  }
+
+  // Keys meant for the page's own controls: typed in the link field, or Enter and Space on a
+  // button that the keyboard has reached (with Tab).
+  function forPageControl(e) {
+    const target = e.target;
+    if (!target || target === textKeys) return false;
+    if (target.tagName === 'INPUT') return true;
+    return target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ');
   }
 
   function onKeyDown(e) {
     startAudio();
+    if (forPageControl(e)) return;
+    if (e.target === textKeys && textKeyDown(e)) return;
     const word = translator.keyDown(e);
-    const prevented = VellumarKeys.shouldPreventDefault(e, word);
+    const prevented = running() && VellumarKeys.shouldPreventDefault(e, word);
     if (prevented) e.preventDefault();
     typeWord(e, word, prevented);
   }
 
   function onKeyUp(e) {
+    if (forPageControl(e)) return;
     const word = translator.keyUp(e);
     if (word === null) return;
     // The end of an Alt code: keep the browser from taking the Alt for its menu.
-    e.preventDefault();
-    typeWord(e, word, true);
+    if (running()) e.preventDefault();
+    typeWord(e, word, running());
+  }
+
+  // The text control: what the device's own keyboard types there (also a phone's, which sends
+  // no key events for characters) goes to the program as typed keys, and the control stays
+  // empty. Keys that type no character (Enter, Esc, Backspace, F-keys) come as on the page.
+  let textKeys = null;
+  const NAMED_WITHOUT_PLACE = { Enter: 0x1c0d, Escape: 0x011b, Backspace: 0x0e08 };
+
+  // A key down in the text control. A typed character is left to the control, whose input
+  // event hands it over (so it comes once, also from a phone's keyboard, which sends no key
+  // event with it); other keys go to the program as anywhere on the page. Returns true: the
+  // event has been dealt with.
+  function textKeyDown(e) {
+    if (e.isComposing || e.keyCode === 229) return true;
+    const word = translator.keyDown(e);
+    if (word === null && !e.code && NAMED_WITHOUT_PLACE[e.key] !== undefined) {
+      e.preventDefault();
+      typeWord(e, NAMED_WITHOUT_PLACE[e.key], true);
+      return true;
+    }
+    const character = word === null ? 0 : word & 0xff;
+    if (word !== null && !e.ctrlKey && !e.altKey && character >= 0x20 && character !== 0x7f) return true;
+    const prevented = running() && VellumarKeys.shouldPreventDefault(e, word);
+    if (prevented) e.preventDefault();
+    typeWord(e, word, prevented);
+    return true;
+  }
+
+  function takeText() {
+    const text = textKeys.value;
+    textKeys.value = '';
+    for (const ch of text) {
+      const word = VellumarKeys.typedWord(ch);
+      if (word === null) continue;  // outside code page 866: the program has no such letter
+      stopLink();
+      queueWord(word, false);
+    }
+  }
+
+  // One tap of an on-screen key: the word as the real key gives it.
+  function tapKey(word) {
+    startAudio();
+    stopLink();
+    queueWord(word, false);
+  }
+
+  const KEYS_SHOWN = 'vellumar.keys';
+  const FULL_SCREEN_TEXT = 'Во весь экран';
+
+  function setUpControls() {
+    textKeys = document.getElementById('text-keys');
+    if (textKeys) {
+      textKeys.addEventListener('input', (e) => {
+        if (!e.isComposing) takeText();
+      });
+      textKeys.addEventListener('compositionend', takeText);
+      // A phone keyboard's backspace in an empty control gives no key event, only this.
+      textKeys.addEventListener('beforeinput', (e) => {
+        if (e.inputType === 'deleteContentBackward' && textKeys.value === '') {
+          e.preventDefault();
+          tapKey(0x0e08);
+        }
+      });
+    }
+    for (const button of document.querySelectorAll('#keys button[data-key]')) {
+      const word = Number(button.dataset.key);
+      // Keeps the focus where it was: in the text control the phone's keyboard stays open.
+      button.addEventListener('pointerdown', (e) => e.preventDefault());
+      button.addEventListener('click', () => tapKey(word));
+    }
+    // Tapping the picture gives the keys back to the program, out of any page control.
+    canvas.addEventListener('pointerdown', () => {
+      if (document.activeElement && document.activeElement !== canvas) document.activeElement.blur();
+      canvas.focus({ preventScroll: true });
+    });
+
+    const toggle = document.getElementById('toggle-keys');
+    let wanted = null;
+    try {
+      wanted = localStorage.getItem(KEYS_SHOWN);
+    } catch (e) {
+      // storage may be off (file: pages in some browsers, private windows)
+    }
+    const touch = window.matchMedia && (matchMedia('(pointer: coarse)').matches ||
+      (navigator.maxTouchPoints > 0 && !matchMedia('(pointer: fine)').matches));
+    setKeysShown(wanted === null ? !!touch : wanted === '1', false);
+    toggle?.addEventListener('click', () => {
+      setKeysShown(!document.body.classList.contains('with-keys'));
+      try {
+        localStorage.setItem(KEYS_SHOWN, document.body.classList.contains('with-keys') ? '1' : '0');
+      } catch (e) {
+        // not kept: fine
+      }
+    });
+
+    const full = document.getElementById('full-screen');
+    if (full) {
+      const root = document.documentElement;
+      if (!root.requestFullscreen && !root.webkitRequestFullscreen) full.hidden = true;
+      full.addEventListener('click', () => {
+        if (document.fullscreenElement || document.webkitFullscreenElement) {
+          (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+        } else {
+          const request = root.requestFullscreen || root.webkitRequestFullscreen;
+          const asked = request.call(root);
+          if (asked && asked.catch) asked.catch(() => showNotice('Браузер не разрешил полноэкранный режим; попробуйте клавишу F11.', false));
+        }
+      });
+      document.addEventListener('fullscreenchange', () => {
+        full.textContent = document.fullscreenElement ? 'Выйти из полноэкранного режима' : FULL_SCREEN_TEXT;
+      });
+    }
+    document.getElementById('copy-link')?.addEventListener('click', copyLink);
+    // After a click or a tap the keys are the program's again, so that the next Enter closes the
+    // program's window instead of pressing the button once more. A button reached with the
+    // keyboard keeps the focus.
+    for (const button of document.querySelectorAll('#bar button')) {
+      button.addEventListener('click', (e) => {
+        if (e.detail === 0) return;
+        button.blur();
+        canvas.focus({ preventScroll: true });
+      });
+    }
+  }
+
+  function setKeysShown(on, fit = true) {
+    document.body.classList.toggle('with-keys', on);
+    document.getElementById('toggle-keys')?.setAttribute('aria-pressed', on ? 'true' : 'false');
+    if (fit) fitCanvas();
+  }
+
+  // "#keys=..." in the address: a key script typed after the start at a person's pace, then the
+  // keys are the user's. A key of the user's stops it at once.
+  const LINK_PACE_MS = 150;
+  const link = { items: [], next: 0, inFlight: 0, waitingForBlock: false, timer: null };
+
+  function keyLinkText() {
+    const hash = location.hash;
+    if (!hash.startsWith('#keys=')) return null;
+    try {
+      return decodeURIComponent(hash.slice('#keys='.length));
+    } catch (e) {
+      badKeyLink('the link is not a valid %-encoded text');
+      return null;
+    }
+  }
+
+  function badKeyLink(why) {
+    state.link.error = why;
+    showNotice('Клавиши из ссылки не набраны: ' + why + '. Программа запущена как обычно.', true);
+  }
+
+  function playKeyLink(items) {
+    link.items = items;
+    link.next = 0;
+    if (!items.length) return;
+    state.link.playing = true;
+    showNotice('Набираются клавиши из ссылки… Любая ваша клавиша прервёт набор.', false, true);
+    scheduleLinkItem(performance.now());
+  }
+
+  function scheduleLinkItem(fromMs) {
+    if (link.next >= link.items.length) {
+      endLink('Клавиши из ссылки набраны; дальше клавиши ваши.');
+      return;
+    }
+    const item = link.items[link.next];
+    if (item.wait !== null) {
+      link.timer = setTimeout(sendLinkItem, Math.max(0, fromMs + item.wait - performance.now()));
+    } else {
+      link.waitingForBlock = true;
+    }
+  }
+
+  function sendLinkItem() {
+    link.timer = null;
+    link.waitingForBlock = false;
+    if (!state.link.playing) return;
+    const item = link.items[link.next];
+    link.inFlight = item.keys.length;
+    item.keys.forEach((word, i) => queueWord(word, true, i === 0 ? item.wait : null));
+  }
+
+  // Called when the program takes a word from the page's queue.
+  function linkWordTaken(now) {
+    if (!state.link.playing || link.inFlight === 0) return;
+    if (--link.inFlight > 0) return;
+    link.next += 1;
+    state.link.played = link.next;
+    scheduleLinkItem(now);
+  }
+
+  function linkBlocked() {
+    if (!state.link.playing || !link.waitingForBlock || link.timer !== null) return;
+    link.timer = setTimeout(sendLinkItem, LINK_PACE_MS);
+  }
+
+  function endLink(text) {
+    if (!state.link.playing) return;
+    state.link.playing = false;
+    if (link.timer !== null) clearTimeout(link.timer);
+    link.timer = null;
+    showNotice(text, false);
+  }
+
+  function stopLink() {
+    endLink('Набор клавиш из ссылки прерван; дальше клавиши ваши.');
+  }
+
+  // "Copy link": this page's address with the keys typed so far as a key script. The key that
+  // ended the program is left out, so the link shows what was on the screen.
+  function copyLink() {
+    const typed = [...sent];
+    if (state.exitStatus === 0 && typed.length && QUIT_WORDS.has(typed.at(-1).word)) typed.pop();
+    const script = VellumarKeys.keyScript(typed);
+    const address = location.href.replace(/#.*$/, '') + (script ? '#keys=' + encodeURIComponent(script) : '');
+    const field = document.getElementById('link-text');
+    state.copiedLink = address;
+    const copied = navigator.clipboard && navigator.clipboard.writeText
+      ? navigator.clipboard.writeText(address) : Promise.reject(new Error('no clipboard'));
+    copied.then(() => {
+      if (field) field.hidden = true;
+      showNotice('Ссылка скопирована: по ней откроется программа с этими клавишами.', false);
+    }, () => {
+      // Without a clipboard (a page from a folder in some browsers): the link to copy by hand.
+      if (field) {
+        field.value = address;
+        field.hidden = false;
+        field.select();
+      }
+      showNotice('Скопировать ссылку не удалось: выделите её в поле и скопируйте сами (Ctrl+C).', false, true);
+    });
+  }
+
+  // Installable and offline after the first visit; a worker cannot run for a page from a folder.
+  let offlineSetUp = false;
+  function setUpOffline() {
+    offlineSetUp = true;
+    if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.appendChild(manifest);
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(() => {
+      // No offline copy: the page works online all the same.
+    });
   }
 
   function addConsoleLine(text, colour) {
@@ -151,13 +542,19 @@
     state,
 
     takeKey() {
-      return state.keys.length ? state.keys.shift() : -1;
+      if (!state.keys.length) return -1;
+      const now = performance.now();
+      lastTakenMs = now;
+      const word = state.keys.shift();
+      linkWordTaken(now);
+      return word;
     },
 
     present(pixels) {
-      if (!context) return;
+      if (!frameContext) return;
       for (let i = 0; i < pixels.length; ++i) image32[i] = palette32[pixels[i] & 15];
-      context.putImageData(image, 0, 0);
+      frameContext.putImageData(image, 0, 0);
+      showFrame();
       state.presents += 1;
       if (state.firstFrameMs === null && state.graphics) {
         // The frame is on the screen once the browser has drawn the next one.
@@ -198,6 +595,20 @@
 
     blocked(isBlocked) {
       state.blocked = isBlocked;
+      if (!isBlocked) return;
+      linkBlocked();
+      // The offline copy is made while the program waits for the user, not while it starts.
+      if (!offlineSetUp) setUpOffline();
+    },
+
+    fail,
+    keyLinkText,
+    playKeyLink,
+    badKeyLink,
+
+    // The program's screen as it stands, 640x480 (the browser test reads it).
+    frameCanvas() {
+      return frame;
     },
 
     // A file the program wrote: handed to the user as a download under its own name.
@@ -222,9 +633,10 @@
     ended(status) {
       state.exitStatus = status;
       state.blocked = false;
+      endLink('');
       toneHz = 0;
       applyTone();
-      if (helpLine) helpLine.textContent = 'Программа завершена (код ' + status + '). Обновите страницу, чтобы начать снова.';
+      showNotice('Программа завершена (код ' + status + '). Обновите страницу (F5), чтобы начать снова.', false, true);
     },
   };
 
@@ -235,9 +647,30 @@
     preRun: [],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onAbort: (what) => host.errorLine('Aborted: ' + what),
+    // A page opened from a folder may fetch no file, vellumar.wasm neither: the module comes in
+    // a script of its own, which hands over its bytes.
+    instantiateWasm: location.protocol === 'http:' || location.protocol === 'https:' ? undefined
+      : (imports, done) => {
+        const script = document.createElement('script');
+        script.src = 'vellumar.wasm.js';
+        script.onerror = () => window.vellumarScriptFailed('vellumar.wasm.js');
+        script.onload = () => {
+          WebAssembly.instantiate(Module.wasmBinary, imports)
+            .then((result) => done(result.instance, result.module))
+            .catch((e) => fail('Программа не запустилась: модуль vellumar.wasm.js повреждён (' + e +
+              '). Скопируйте папку с программой заново.'));
+        };
+        document.body.appendChild(script);
+        return {};
+      },
+    onAbort: (what) => {
+      host.errorLine('Aborted: ' + what);
+      fail('Программа остановилась из-за внутренней ошибки (' + what + '). Обновите страницу, ' +
+        'чтобы начать снова; если ошибка повторяется, откройте страницу в другом браузере.');
+    },
   };
 
   // index.html loads this script after the canvas and the console.
   setUpPage();
+  if (window.vellumarFailed) state.failure = document.getElementById('notice').textContent;
 })();

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/program.h"
+#include "hosts/headless/key_script.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
@@ -19,6 +21,20 @@ EM_JS(double, JsSeedFromAddress, (), {
   const seed = Number(text);
   return seed <= 4294967295 ? seed : -1;
 });
+
+// The key script of a "#keys=..." link, decoded: its length in UTF-8 bytes (-1 without a link),
+// then the text itself.
+EM_JS(int, JsKeyLinkLength, (), {
+  const text = VellumarHost.keyLinkText();
+  return text === null ? -1 : lengthBytesUTF8(text);
+});
+EM_JS(void, JsKeyLinkCopy, (char* out, int size), {
+  stringToUTF8(VellumarHost.keyLinkText(), out, size);
+});
+EM_JS(void, JsPlayKeyLink, (const char* json), {
+  VellumarHost.playKeyLink(JSON.parse(UTF8ToString(json)));
+});
+EM_JS(void, JsBadKeyLink, (const char* why), { VellumarHost.badKeyLink(UTF8ToString(why)); });
 // clang-format on
 
 namespace {
@@ -27,9 +43,44 @@ namespace {
 // current directory, as the DOS program kept them beside itself.
 constexpr const char* kWorkDir = "/";
 
+// The link's keys for the page to type: one entry per key item, its words and its wait. Shots
+// have no place in a page and are left out.
+std::string KeyItemsJson(const vellumar::KeyScript& script) {
+  std::string json = "[";
+  for (const vellumar::ScriptItem& item : script.items) {
+    if (item.kind != vellumar::ScriptItem::Kind::kKeys) continue;
+    if (json.size() > 1) json += ',';
+    json += "{\"keys\":[";
+    for (std::size_t i = 0; i < item.keys.size(); ++i) {
+      if (i > 0) json += ',';
+      json += std::to_string(item.keys[i].word);
+    }
+    json += "],\"wait\":";
+    json += item.wait_ms ? std::to_string(*item.wait_ms) : "null";
+    json += '}';
+  }
+  return json + "]";
+}
+
+// A link's keys go to the page's player; a bad one is shown with its reason and the program
+// starts as without it.
+void ReadKeyLink() {
+  const int length = JsKeyLinkLength();
+  if (length < 0) return;
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  JsKeyLinkCopy(text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  try {
+    JsPlayKeyLink(KeyItemsJson(vellumar::ParseKeyScript(text)).c_str());
+  } catch (const vellumar::KeyScriptError& error) {
+    JsBadKeyLink(error.what());
+  }
+}
+
 }  // namespace
 
 int main() {
+  ReadKeyLink();
   std::error_code ec;
   std::filesystem::current_path(kWorkDir, ec);
   vellumar::WebHost host(kWorkDir);

@@ -68,5 +68,19 @@ TEST(Heap, WithoutALimitLargeRequestsSucceed) {
   EXPECT_EQ(heap.in_use(), 10'000'000u);
 }
 
+TEST(Heap, ABlockTheMachineCannotGiveIsFailure203AndCostsNothing) {
+  // No limit of our own: the request fails in the machine's memory (no address space is that
+  // large), and must come back as the program's heap overflow, not end the process.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reports an impossible request instead of returning null";
+#endif
+  Heap heap;
+  EXPECT_TRUE(Fails203(heap, std::size_t{1} << 62));
+  EXPECT_EQ(heap.in_use(), 0u);
+  HeapBlock block = heap.Allocate(16);
+  EXPECT_EQ(block.size(), 16u);
+  for (std::size_t i = 0; i < block.size(); ++i) EXPECT_EQ(block.data()[i], 0) << i;
+}
+
 }  // namespace
 }  // namespace vellumar

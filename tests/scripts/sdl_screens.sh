@@ -169,7 +169,7 @@ cd .. && rm -rf managed
 keys F12
 sleep 0.3
 title=$(xdotool getwindowname "$vellumar_window")
-[[ $title == "Vellumar - cannot write the screenshot vellumar-000.png" ]] || fail "title: $title"
+[[ $title == "Vellumar - cannot write the screenshot vellumar-000.png: "?* ]] || fail "title: $title"
 sleep 3.2
 title=$(xdotool getwindowname "$vellumar_window")
 [[ $title == "Vellumar" ]] || fail "the title stays: $title"

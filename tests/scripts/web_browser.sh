@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: builds the web folder when needed, then checks it in headless Chromium against
-# the headless desktop program (screens, report bytes, demo, keys), and the key translation table.
+# the headless desktop program (screens, report bytes, demo, keys; the site from a folder, offline,
+# at every screen size, by touch, with links), and the key translation table.
 set -euo pipefail
 
 src=${VELLUMAR_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -33,7 +34,8 @@ flock 9
     { tail -n 40 "$web_build/build.log" >&2; exit 1; }
 ) || fail "the browser build failed"
 site=$web_build/site
-for f in index.html vellumar.js vellumar.wasm vellumar_host.js key_translation.js; do
+for f in index.html vellumar.js vellumar.wasm vellumar.wasm.js vellumar_host.js key_translation.js sw.js manifest.webmanifest \
+  icons/vellumar-192.png icons/vellumar-512.png; do
   [[ -f $site/$f ]] || fail "the browser build did not make $site/$f"
 done
 
@@ -41,4 +43,4 @@ cd "$src/tests/web"
 if [[ ! -d node_modules/playwright-core ]]; then
   npm ci --no-audit --no-fund --loglevel=error || fail "npm ci in tests/web failed"
 fi
-VELLUMAR_SITE_DIR=$site node --test --test-concurrency=1 key_translation.test.mjs browser.test.mjs plot_rows.test.mjs
+VELLUMAR_SITE_DIR=$site node --test --test-concurrency=1 ./*.test.mjs

@@ -1,6 +1,7 @@
 // The window host over SDL's dummy video driver: keys, time, frames, quitting and screenshots.
 #include "hosts/sdl/window_host.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -267,7 +268,11 @@ TEST_F(WindowHostTest, F12TellsInTheTitleWhetherTheScreenshotWasSavedThenTheTitl
   std::filesystem::remove(dir_ / "gone");
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar - cannot write the screenshot vellumar-000.png");
+  // With the system's reason after the name.
+  EXPECT_THAT(title(),
+              testing::StartsWith("Vellumar - cannot write the screenshot vellumar-000.png: "));
+  EXPECT_GT(title().size(),
+            std::string("Vellumar - cannot write the screenshot vellumar-000.png: ").size());
   // The program goes on, and the next screenshot where it can be written is saved.
   std::filesystem::current_path(dir_);
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);

@@ -251,13 +251,11 @@ describe('keys', () => {
         await page.page.keyboard.press(key);
         const typed = (await page.state()).typed.at(-1);
         assert.equal(typed.word, word, `${key} gives ${typed.word?.toString(16)}`);
-        if (word !== null) assert.ok(typed.prevented, `${key}: the browser's own action is stopped`);
+        // The program has ended: every key is the browser's again.
+        assert.equal(typed.prevented, false, `${key} after the end`);
       }
       await page.pressAs('KeyA', 'ф');
       assert.equal((await page.state()).typed.at(-1).word, 0x1ee4, 'ф on the Russian layout');
-      // A function key that types nothing is still kept from the browser.
-      await page.page.keyboard.press('F11');
-      assert.ok((await page.state()).typed.at(-1).prevented, 'F11 is not the browser\'s');
     } finally {
       await page.close();
     }

@@ -57,6 +57,17 @@ export class ProgramPage {
     return page;
   }
 
+  // A page at any address (a file: one too) in a context of its own: a viewport, a device
+  // scale, touch.
+  static async openAt(session, url, contextOptions = {}) {
+    const context = await session.browser.newContext({ acceptDownloads: true, ...contextOptions });
+    const page = new ProgramPage(await context.newPage());
+    page.context = context;
+    await page.page.goto(url);
+    await page.idle();
+    return page;
+  }
+
   async close() {
     await this.context.close();
   }
@@ -103,11 +114,11 @@ export class ProgramPage {
     await cdp.detach();
   }
 
-  // The canvas as colour numbers, one byte a pixel; a colour outside the palette reads as 255.
+  // The program's frame as colour numbers, one byte a pixel; a colour outside the palette reads
+  // as 255. (What the page's canvas shows of it, at its scale, is the business of site.test.mjs.)
   async screen() {
     const encoded = await this.page.evaluate(({ palette, width, height }) => {
-      const canvas = document.getElementById('screen');
-      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      const rgba = VellumarHost.frameCanvas().getContext('2d').getImageData(0, 0, width, height).data;
       const index = new Map(palette.map((rgb, i) => [rgb, i]));
       let text = '';
       for (let i = 0; i < width * height; ++i) {

@@ -4,7 +4,7 @@ import { createRequire } from 'node:module';
 import { describe, it } from 'node:test';
 
 const require = createRequire(import.meta.url);
-const { translateKeyEvent, shouldPreventDefault, KeyTranslator } =
+const { translateKeyEvent, shouldPreventDefault, KeyTranslator, typedWord, keyScript } =
   require('../../hosts/web/key_translation.js');
 
 // [code, key, modifiers ("s" Shift, "c" Ctrl, "a" Alt, "g" AltGr), word or null]
@@ -153,27 +153,53 @@ describe('key translation', () => {
     assert.deepEqual(wrong, []);
   });
 
-  it('keeps the browser from the keys the program uses', () => {
+  it('keeps the browser only from the keys the program reads', () => {
     const cases = [
       // [code, key, modifiers, should the browser's action be stopped]
+      // The program's keyboard table.
       ['F1', 'F1', '', true],
+      ['F3', 'F3', '', true],
       ['F5', 'F5', '', true],
-      ['F11', 'F11', '', true],
+      ['F10', 'F10', '', true],
+      ['Enter', 'Enter', '', true],
+      ['Escape', 'Escape', '', true],
       ['Backspace', 'Backspace', '', true],
-      ['Tab', 'Tab', '', true],
       ['Space', ' ', '', true],
-      ['KeyD', 'd', 'a', true],
-      ['Comma', ',', 'a', true],
+      ['ArrowLeft', 'ArrowLeft', '', true],
+      ['KeyQ', 'q', 'c', true],
+      ['KeyX', 'x', 'a', true],
+      // Characters the text input takes, on any layout.
       ['KeyA', 'a', '', true],
+      ['KeyA', 'A', 's', true],
+      ['KeyA', 'ф', '', true],
+      ['Digit9', '(', 's', true],
+      ['KeyQ', '@', 'g', true],
+      // The browser's own keys.
+      ['F11', 'F11', '', false],
+      ['F12', 'F12', '', false],
+      ['KeyL', 'l', 'c', false],
+      ['KeyI', 'I', 'cs', false],
+      ['KeyF', 'f', 'c', false],
+      ['KeyP', 'p', 'c', false],
+      ['Minus', '-', 'c', false],
+      ['KeyD', 'd', 'a', false],
+      ['ArrowLeft', 'ArrowLeft', 'a', false],
+      ['Comma', ',', 'a', false],
+      ['Tab', 'Tab', '', false],
+      ['F1', 'F1', 's', false],
+      ['F4', 'F4', 'a', false],
+      ['Enter', 'Enter', 'c', false],
+      ['KeyE', '€', 'g', false],
       ['ShiftLeft', 'Shift', 's', false],
       ['Digit1', '1', 'c', false],
-      ['KeyE', '€', 'g', true],
       ['ControlLeft', 'Control', 'c', false],
     ];
+    const wrong = [];
     for (const [code, key, modifiers, stop] of cases) {
       const e = event(code, key, modifiers);
-      assert.equal(shouldPreventDefault(e, translateKeyEvent(e)), stop, `${modifiers}+${code}`);
+      if (shouldPreventDefault(e, translateKeyEvent(e)) !== stop) wrong.push(`${modifiers}+${code} "${key}"`);
     }
+    assert.deepEqual(wrong, []);
   });
 
   it('gives the word again for every auto-repeat of a held key', () => {
@@ -207,5 +233,39 @@ describe('key translation', () => {
       }
       assert.deepEqual(got, words, keys.join(' '));
     }
+  });
+});
+
+describe('typed text and key scripts', () => {
+  it('types a character as the key that types it in a key script', () => {
+    const cases = [
+      ['a', 0x1e61], ['A', 0x1e41], ['2', 0x0332], ['(', 0x0a28], [' ', 0x3920], ['.', 0x342e],
+      ['"', 0x2822], ['\\', 0x2b5c], ['ф', 0x1ee4], ['Ф', 0x1e94], ['ё', 0x29f1], ['№', 0x04fc],
+      ['ю', 0x34ee], ['°', 0x00f8], ['€', null], ['😀', null],
+    ];
+    const wrong = cases.filter(([ch, word]) => typedWord(ch) !== word)
+      .map(([ch, word]) => `${ch}: ${typedWord(ch)?.toString(16)} instead of ${word?.toString(16)}`);
+    assert.deepEqual(wrong, []);
+  });
+
+  it('writes the words that reached the program as a key script', () => {
+    const plain = (...words) => words.map((word) => ({ word, wait: null }));
+    const text = (s) => plain(...[...s].map(typedWord));
+    const cases = [
+      [[...plain(0x1c0d, 0x3c00), ...text('2sin(3x+1)'), ...plain(0x1c0d, 0x3e00)],
+        'Enter F2 "2sin(3x+1)" Enter F4'],
+      [text('отчёт 1.txt'), '"отчёт 1.txt"'],
+      [text('a"b\\c'), '"a\\"b\\\\c"'],
+      [plain(0x3920), 'Space'],
+      [[...plain(0x3f00), { word: 0x3920, wait: 1500.4 }], 'F5 wait:1500 Space'],
+      [[...text('a'), { word: 0x3920, wait: 5 }], '"a" wait:5 Space'],
+      [[...text('ab'), { word: typedWord('c'), wait: 20 }, ...text('d')], '"ab" wait:20 "cd"'],
+      [plain(0x1011, 0x2d00, 0x1000, 0x5d00, 0x6700, 0x7100), 'Ctrl-Q Alt-X Alt-Q Shift-F10 Ctrl-F10 Alt-F10'],
+      [plain(0x0f09, 0x4b00, 0x5300, 0x0e08, 0x011b), 'Tab Left Del Backspace Esc'],
+      // Words no key of the script's keyboard gives come raw.
+      [plain(0x0061, 0x0000, 0x1c0a), '0x0061 0x0000 0x1c0a'],
+      [[], ''],
+    ];
+    for (const [typed, script] of cases) assert.equal(keyScript(typed), script);
   });
 });
