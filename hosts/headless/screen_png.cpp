@@ -1,11 +1,11 @@
 // Screens as PNG files: 4-bit palette-indexed, so a pixel's index is its colour number.
-#include <png.h>
 #include <zlib.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "hosts/headless/headless_host.h"
 
@@ -13,7 +13,8 @@ namespace vellumar {
 
 namespace {
 
-constexpr std::array<png_color, 16> kStandardPalette = {{
+// Red, green and blue of each colour number, as the chunk stores them.
+constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardPalette = {{
     {0x00, 0x00, 0x00},
     {0x00, 0x00, 0xAA},
     {0x00, 0xAA, 0x00},
@@ -31,68 +32,100 @@ constexpr std::array<png_color, 16> kStandardPalette = {{
     {0xFF, 0xFF, 0x55},
     {0xFF, 0xFF, 0xFF},
 }};
-constexpr int kBitDepth = 4;
+static_assert(sizeof(kStandardPalette) == 16 * 3, "the palette is stored without gaps");
+constexpr std::uint8_t kBitDepth = 4;
+constexpr std::uint8_t kColourTypePalette = 3;
+constexpr std::uint8_t kFilterUp = 2;
 constexpr std::size_t kRowBytes = kScreenWidth / 2;
+// The compressed image data goes out in chunks of this size, the last one shorter.
+constexpr std::size_t kDataChunkBytes = 8192;
+constexpr std::string_view kSignature = "\x89PNG\r\n\x1A\n";
 
-// The encoded file grows in memory, so that the output writer puts it in place whole or not at all.
-void AppendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))
-      ->append(reinterpret_cast<const char*>(data), length);
+void AppendBigEndian(std::string& file, std::uint32_t value) {
+  file.push_back(static_cast<char>(value >> 24));
+  file.push_back(static_cast<char>(value >> 16));
+  file.push_back(static_cast<char>(value >> 8));
+  file.push_back(static_cast<char>(value));
 }
 
-void FlushNothing(png_structp /*png*/) {}
+// A chunk: length, type, data, and the CRC of type and data.
+void AppendChunk(std::string& file, std::string_view type, const std::uint8_t* data,
+                 std::size_t size) {
+  AppendBigEndian(file, static_cast<std::uint32_t>(size));
+  file.append(type);
+  file.append(reinterpret_cast<const char*>(data), size);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+  if (size != 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  AppendBigEndian(file, static_cast<std::uint32_t>(crc));
+}
 
-// libpng reports errors by longjmp, so nothing with a destructor may live in this frame.
-bool WritePackedRows(std::string* file, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
+// Screens are large areas of one colour and rows that repeat the row above: the "up" filter
+// turns a repeated row into zeros, and run-length matching packs those runs and the flat areas
+// without searching for longer matches. Measured on the program's screens (main screen,
+// graphs, analysis, help, demo) against level 1 with no filter: a quarter smaller and a little
+// faster; the smaller block buffer of memory level 4 is both smaller and faster than the
+// default 8 here. The rows are filtered and compressed one at a time, so that no whole-screen
+// buffer is made for them.
+bool AppendImageData(std::string& file, const Screen::Pixels& pixels) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 4, Z_RLE) != Z_OK) return false;
+  std::array<std::array<std::uint8_t, kRowBytes>, 2> packed{};
+  std::array<std::uint8_t, kRowBytes + 1> filtered{};
+  std::array<std::uint8_t, kDataChunkBytes> out;
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  bool ok = true;
+  for (std::size_t y = 0; y < kScreenHeight && ok; ++y) {
+    std::uint8_t* row = packed[y & 1].data();
+    const std::uint8_t* above = packed[(y & 1) ^ 1].data();
+    const Colour* line = pixels.data() + y * kScreenWidth;
+    filtered[0] = kFilterUp;
+    for (std::size_t x = 0; x < kRowBytes; ++x) {
+      row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
+      filtered[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
+    }
+    const bool last = y + 1 == kScreenHeight;
+    stream.next_in = filtered.data();
+    stream.avail_in = static_cast<uInt>(filtered.size());
+    for (;;) {
+      const int status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      if (status == Z_STREAM_ERROR) {
+        ok = false;
+        break;
+      }
+      if (stream.avail_out == 0) {
+        AppendChunk(file, "IDAT", out.data(), out.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        continue;
+      }
+      if (!last ? stream.avail_in == 0 : status == Z_STREAM_END) break;
+    }
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+  if (ok && stream.avail_out < out.size()) {
+    AppendChunk(file, "IDAT", out.data(), out.size() - stream.avail_out);
   }
-  png_set_write_fn(png, file, AppendToString, FlushNothing);
-  png_set_IHDR(png, info, kScreenWidth, kScreenHeight, kBitDepth, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, kStandardPalette.data(), static_cast<int>(kStandardPalette.size()));
-  // Screens are large areas of one colour and rows that repeat the row above: the "up" filter
-  // turns a repeated row into zeros, and run-length matching packs those runs and the flat
-  // areas without searching for longer matches. Measured on the program's screens (main
-  // screen, graphs, analysis, help, demo) against level 1 with no filter: a quarter smaller and
-  // a little faster; the smaller block buffer of memory level 4 is both smaller and faster than
-  // the default 8 here.
-  png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_compression_mem_level(png, 4);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  deflateEnd(&stream);
+  return ok;
 }
 
 }  // namespace
 
 OutputResult WriteScreenPng(const Screen& screen, const std::filesystem::path& path) {
-  std::vector<png_byte> packed(kRowBytes * kScreenHeight);
-  std::vector<png_bytep> rows(kScreenHeight);
-  const auto& pixels = screen.pixels();
-  for (std::size_t y = 0; y < kScreenHeight; ++y) {
-    png_bytep row = packed.data() + y * kRowBytes;
-    rows[y] = row;
-    const Colour* line = pixels.data() + y * kScreenWidth;
-    for (std::size_t x = 0; x < kRowBytes; ++x) {
-      row[x] = static_cast<png_byte>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
-    }
-  }
   std::string file;
   file.reserve(kRowBytes * kScreenHeight / 8);
-  if (!WritePackedRows(&file, rows.data())) return {ENOMEM};
+  file.append(kSignature);
+  std::array<std::uint8_t, 13> header{};
+  header[2] = static_cast<std::uint8_t>(kScreenWidth >> 8);
+  header[3] = static_cast<std::uint8_t>(kScreenWidth);
+  header[6] = static_cast<std::uint8_t>(kScreenHeight >> 8);
+  header[7] = static_cast<std::uint8_t>(kScreenHeight);
+  header[8] = kBitDepth;
+  header[9] = kColourTypePalette;
+  AppendChunk(file, "IHDR", header.data(), header.size());
+  AppendChunk(file, "PLTE", kStandardPalette.data()->data(), sizeof(kStandardPalette));
+  if (!AppendImageData(file, screen.pixels())) return {ENOMEM};
+  AppendChunk(file, "IEND", nullptr, 0);
   return WriteOutputFile(path, file);
 }
 
