@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -71,18 +72,25 @@ bool AppendImageData(std::string& file, const Screen::Pixels& pixels) {
   if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 4, Z_RLE) != Z_OK) return false;
   std::array<std::array<std::uint8_t, kRowBytes>, 2> packed{};
   std::array<std::uint8_t, kRowBytes + 1> filtered{};
+  filtered[0] = kFilterUp;
+  std::size_t last_packed = 0;  // which of `packed` holds the row above: zeros above the top
   std::array<std::uint8_t, kDataChunkBytes> out;
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(out.size());
   bool ok = true;
   for (std::size_t y = 0; y < kScreenHeight && ok; ++y) {
-    std::uint8_t* row = packed[y & 1].data();
-    const std::uint8_t* above = packed[(y & 1) ^ 1].data();
     const Colour* line = pixels.data() + y * kScreenWidth;
-    filtered[0] = kFilterUp;
-    for (std::size_t x = 0; x < kRowBytes; ++x) {
-      row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
-      filtered[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
+    // A row that repeats the row above filters to zeros; most rows of a screen do.
+    if (y > 0 && std::memcmp(line, line - kScreenWidth, kScreenWidth) == 0) {
+      std::memset(filtered.data() + 1, 0, kRowBytes);
+    } else {
+      const std::uint8_t* above = packed[last_packed].data();
+      last_packed ^= 1;
+      std::uint8_t* row = packed[last_packed].data();
+      for (std::size_t x = 0; x < kRowBytes; ++x) {
+        row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
+        filtered[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
+      }
     }
     const bool last = y + 1 == kScreenHeight;
     stream.next_in = filtered.data();
