@@ -1,6 +1,7 @@
 // Screens as PNG files: 4-bit palette-indexed, so a pixel's index is its colour number.
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -60,6 +61,32 @@ void AppendChunk(std::string& file, std::string_view type, const std::uint8_t* d
   AppendBigEndian(file, static_cast<std::uint32_t>(crc));
 }
 
+// The zlib stream's two header bytes: deflate with a window of 32 KB, fastest level. Only matches
+// one byte back are ever made, so a smaller window gives the same data; it is not claimed, so
+// that the bytes stay those of the ordinary stream.
+constexpr std::array<std::uint8_t, 2> kZlibHeader = {0x78, 0x01};
+// 8 KB instead of 32 KB: the window and its hash chains are fresh pages, 32 fewer of them per
+// screen; the window slides more often for it, and that measured a little less in all.
+constexpr int kWindowBits = 13;
+constexpr std::uint32_t kAdlerModulus = 65521;
+
+// The stream's checksum over a filtered row of zeros: the filter byte, then nothing added.
+uLong AdlerOfZeroRow(uLong adler) {
+  std::uint32_t a = adler & 0xFFFF;
+  std::uint32_t b = adler >> 16;
+  a = (a + kFilterUp) % kAdlerModulus;
+  b = static_cast<std::uint32_t>((b + std::uint64_t{a} * (kRowBytes + 1)) % kAdlerModulus);
+  return (uLong{b} << 16) | a;
+}
+
+// The compressed image data, split into chunks of kDataChunkBytes.
+void AppendDataChunks(std::string& file, const std::string& data) {
+  for (std::size_t at = 0; at < data.size(); at += kDataChunkBytes) {
+    AppendChunk(file, "IDAT", reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                std::min(kDataChunkBytes, data.size() - at));
+  }
+}
+
 // Screens are large areas of one colour and rows that repeat the row above: the "up" filter
 // turns a repeated row into zeros, and run-length matching packs those runs and the flat areas
 // without searching for longer matches. Measured on the program's screens (main screen,
@@ -69,20 +96,21 @@ void AppendChunk(std::string& file, std::string_view type, const std::uint8_t* d
 // buffer is made for them.
 bool AppendImageData(std::string& file, const Screen::Pixels& pixels) {
   z_stream stream{};
-  if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 4, Z_RLE) != Z_OK) return false;
+  if (deflateInit2(&stream, 1, Z_DEFLATED, -kWindowBits, 4, Z_RLE) != Z_OK) return false;
   std::array<std::array<std::uint8_t, kRowBytes>, 2> packed{};
   std::array<std::uint8_t, kRowBytes + 1> filtered{};
   filtered[0] = kFilterUp;
   std::size_t last_packed = 0;  // which of `packed` holds the row above: zeros above the top
+  std::string data(kZlibHeader.begin(), kZlibHeader.end());
+  uLong adler = adler32(0, nullptr, 0);
   std::array<std::uint8_t, kDataChunkBytes> out;
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
   bool ok = true;
   for (std::size_t y = 0; y < kScreenHeight && ok; ++y) {
     const Colour* line = pixels.data() + y * kScreenWidth;
     // A row that repeats the row above filters to zeros; most rows of a screen do.
     if (y > 0 && std::memcmp(line, line - kScreenWidth, kScreenWidth) == 0) {
       std::memset(filtered.data() + 1, 0, kRowBytes);
+      adler = AdlerOfZeroRow(adler);
     } else {
       const std::uint8_t* above = packed[last_packed].data();
       last_packed ^= 1;
@@ -91,30 +119,29 @@ bool AppendImageData(std::string& file, const Screen::Pixels& pixels) {
         row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
         filtered[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
       }
+      adler = adler32(adler, filtered.data(), static_cast<uInt>(filtered.size()));
     }
     const bool last = y + 1 == kScreenHeight;
     stream.next_in = filtered.data();
     stream.avail_in = static_cast<uInt>(filtered.size());
     for (;;) {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
       const int status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
       if (status == Z_STREAM_ERROR) {
         ok = false;
         break;
       }
-      if (stream.avail_out == 0) {
-        AppendChunk(file, "IDAT", out.data(), out.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        continue;
-      }
+      data.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+      if (stream.avail_out == 0) continue;
       if (!last ? stream.avail_in == 0 : status == Z_STREAM_END) break;
     }
   }
-  if (ok && stream.avail_out < out.size()) {
-    AppendChunk(file, "IDAT", out.data(), out.size() - stream.avail_out);
-  }
   deflateEnd(&stream);
-  return ok;
+  if (!ok) return false;
+  for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<char>(adler >> shift));
+  AppendDataChunks(file, data);
+  return true;
 }
 
 }  // namespace
