@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hosts/headless/headless_host.h"
 
 namespace vellumar {
@@ -87,6 +91,34 @@ void AppendDataChunks(std::string& file, const std::string& data) {
   }
 }
 
+// Packs a row two pixels a byte, the left one in the high half, into `row`, and its difference
+// from the packed row above into `filtered`.
+void PackAndFilterRow(const Colour* line, const std::uint8_t* above, std::uint8_t* row,
+                      std::uint8_t* filtered) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each 16-bit lane holds a left pixel in its low byte and the right
+  // one in its high byte, and becomes one byte.
+  const __m128i nibble = _mm_set1_epi16(0x000F);
+  const auto pack_lanes = [&nibble](__m128i pairs) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(pairs, nibble), 4),
+                        _mm_and_si128(_mm_srli_epi16(pairs, 8), nibble));
+  };
+  for (; x + 16 <= kRowBytes; x += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x + 16));
+    const __m128i packed = _mm_packus_epi16(pack_lanes(first), pack_lanes(second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(filtered + x), _mm_sub_epi8(packed, up));
+  }
+#endif
+  for (; x < kRowBytes; ++x) {
+    row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
+    filtered[x] = static_cast<std::uint8_t>(row[x] - above[x]);
+  }
+}
+
 // Screens are large areas of one colour and rows that repeat the row above: the "up" filter
 // turns a repeated row into zeros, and run-length matching packs those runs and the flat areas
 // without searching for longer matches. Measured on the program's screens (main screen,
@@ -115,10 +147,7 @@ bool AppendImageData(std::string& file, const Screen::Pixels& pixels) {
       const std::uint8_t* above = packed[last_packed].data();
       last_packed ^= 1;
       std::uint8_t* row = packed[last_packed].data();
-      for (std::size_t x = 0; x < kRowBytes; ++x) {
-        row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
-        filtered[x + 1] = static_cast<std::uint8_t>(row[x] - above[x]);
-      }
+      PackAndFilterRow(line, above, row, filtered.data() + 1);
       adler = adler32(adler, filtered.data(), static_cast<uInt>(filtered.size()));
     }
     const bool last = y + 1 == kScreenHeight;
