@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "platform/pixel_words.h"
 
 namespace vellumar {
@@ -67,9 +72,25 @@ const Screen::Pixels& Screen::BlackPixels() {
   return black;
 }
 
+// Every page of a new buffer costs a fault when first written; where the system can make them
+// all in one call (Linux 5.14 on) that costs about half as much. Elsewhere, or should the call
+// fail, the pages come one fault at a time as before.
+std::unique_ptr<Screen::Pixels> Screen::NewPixels(bool black) {
+  std::unique_ptr<Pixels> pixels(new Pixels);
+#if defined(MADV_POPULATE_WRITE)
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(pixels->data());
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + sizeof(Pixels)) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+  if (black) pixels->fill(kBlack);
+  return pixels;
+}
+
 // The new buffer is left uninitialised: every row is copied into it below.
 Screen::Screen(const Screen& other)
-    : pixels_(new Pixels),
+    : pixels_(NewPixels(false)),
       generation_(other.generation_),
       row_generations_(other.row_generations_) {
   const Pixels& from = other.pixels();

@@ -119,9 +119,11 @@ class Screen {
   // The pixels to draw on, all kBlack at first. The buffer is made when the screen is first
   // drawn on, so a screen that is only assigned to (or was moved from) costs nothing until then.
   Pixels& Storage() {
-    if (!pixels_) pixels_ = std::make_unique<Pixels>();
+    if (!pixels_) pixels_ = NewPixels(true);
     return *pixels_;
   }
+  // A new buffer, all kBlack when `black`, else left as it comes.
+  static std::unique_ptr<Pixels> NewPixels(bool black);
   // Marks rows top..bottom as changed, with one new generation for them all.
   void NoteChange(std::int32_t top, std::int32_t bottom);
 
