@@ -4,7 +4,7 @@ import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { ProgramPage, startBrowser } from './browser_session.mjs';
-import { runDesktop, screenDifference } from './desktop_reference.mjs';
+import { assertSameScreen, runDesktop, screenDifference } from './desktop_reference.mjs';
 
 const binary = process.env.VELLUMAR_BINARY;
 const siteDir = process.env.VELLUMAR_SITE_DIR;
@@ -20,11 +20,6 @@ before(async () => {
 after(async () => {
   await session?.close();
 });
-
-function assertSameScreen(actual, expected, where) {
-  const difference = screenDifference(actual, expected);
-  assert.equal(difference, null, `${where}: ${difference}`);
-}
 
 describe('the browser shows the desktop program\'s screens', () => {
   it('at every step of plotting, analysing and the help window', async () => {

@@ -1,4 +1,5 @@
 // The desktop program's side of the browser test: headless runs, their screens decoded from PNG.
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -21,9 +22,8 @@ function paeth(a, b, c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// The colour numbers of a palette-indexed PNG, one byte a pixel, row by row. Throws when the file
-// is not a palette image or its palette is not the standard one (then an index is not a colour).
-export function decodeIndexedPng(bytes) {
+// A non-interlaced PNG's header fields, palette and unfiltered rows (`stride` bytes each).
+export function readPng(bytes) {
   const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
   if (!signature.every((b, i) => bytes[i] === b)) throw new Error('not a PNG file');
   let width = 0, height = 0, depth = 0, colourType = 0, interlace = 0;
@@ -49,22 +49,19 @@ export function decodeIndexedPng(bytes) {
     }
     at += 12 + length;
   }
-  if (colourType !== 3 || interlace !== 0 || ![1, 2, 4, 8].includes(depth)) {
-    throw new Error(`not a plain palette PNG (colour type ${colourType}, depth ${depth})`);
-  }
-  if (!palette) throw new Error('no palette');
-  palette.forEach((rgb, i) => {
-    if (i < 16 && rgb !== PALETTE[i]) throw new Error(`palette entry ${i} is ${rgb.toString(16)}`);
-  });
+  if (interlace !== 0) throw new Error('an interlaced PNG');
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[colourType];
+  if (!channels) throw new Error(`PNG colour type ${colourType}`);
+  const bitsPerPixel = channels * depth;
   const raw = inflateSync(Buffer.concat(data));
-  const stride = Math.ceil((width * depth) / 8);
+  const stride = Math.ceil((width * bitsPerPixel) / 8);
   const rows = Buffer.alloc(stride * height);
+  const bpp = Math.max(1, bitsPerPixel / 8);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const out = rows.subarray(y * stride, (y + 1) * stride);
     const up = y > 0 ? rows.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
-    const bpp = Math.max(1, depth / 8);
     for (let x = 0; x < stride; ++x) {
       const left = x >= bpp ? out[x - bpp] : 0;
       const upLeft = x >= bpp ? up[x - bpp] : 0;
@@ -77,6 +74,20 @@ export function decodeIndexedPng(bytes) {
       out[x] = v & 0xff;
     }
   }
+  return { width, height, depth, colourType, channels, palette, rows, stride };
+}
+
+// The colour numbers of a palette-indexed PNG, one byte a pixel, row by row. Throws when the file
+// is not a palette image or its palette is not the standard one (then an index is not a colour).
+export function decodeIndexedPng(bytes) {
+  const { width, height, depth, colourType, palette, rows, stride } = readPng(bytes);
+  if (colourType !== 3 || ![1, 2, 4, 8].includes(depth)) {
+    throw new Error(`not a plain palette PNG (colour type ${colourType}, depth ${depth})`);
+  }
+  if (!palette) throw new Error('no palette');
+  palette.forEach((rgb, i) => {
+    if (i < 16 && rgb !== PALETTE[i]) throw new Error(`palette entry ${i} is ${rgb.toString(16)}`);
+  });
   const pixels = new Uint8Array(width * height);
   const perByte = 8 / depth;
   const mask = (1 << depth) - 1;
@@ -134,6 +145,12 @@ export async function runDesktop(binary, { seed, keys }) {
   } finally {
     await rm(dir, { recursive: true, force: true });
   }
+}
+
+// Fails the test with where two screens differ, unless they are equal.
+export function assertSameScreen(actual, expected, where) {
+  const difference = screenDifference(actual, expected);
+  assert.equal(difference, null, `${where}: ${difference}`);
 }
 
 // Where two screens differ: the count and the first few places, for a readable failure.

@@ -4,12 +4,13 @@ import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { inflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 
 import { serveFolder } from '../../hosts/web/serve.mjs';
 import { ProgramPage, startBrowser } from './browser_session.mjs';
-import { HEIGHT, PALETTE, WIDTH, runDesktop, screenDifference } from './desktop_reference.mjs';
+import {
+  HEIGHT, PALETTE, WIDTH, assertSameScreen, readPng, runDesktop,
+} from './desktop_reference.mjs';
 
 const binary = process.env.VELLUMAR_BINARY;
 const siteDir = process.env.VELLUMAR_SITE_DIR;
@@ -27,11 +28,6 @@ after(async () => {
   await session?.close();
 });
 
-function assertSameScreen(actual, expected, where) {
-  const difference = screenDifference(actual, expected);
-  assert.equal(difference, null, `${where}: ${difference}`);
-}
-
 // Plays a key script on the page with real key events, each taken before the next.
 async function typeScript(page, keys) {
   for (const key of keys) {
@@ -41,51 +37,14 @@ async function typeScript(page, keys) {
 }
 const ANALYSED_KEYS = ['Enter', 'F2', `"${FUNCTION_TEXT}"`, 'Enter', 'F4'];
 
-// The RGB pixels of a PNG screenshot (8-bit RGB or RGBA, not interlaced).
+// The RGB pixels of a PNG screenshot (8-bit RGB or RGBA).
 function decodeRgbPng(bytes) {
-  let width = 0, height = 0, channels = 0;
-  const data = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'screenshot depth');
-      assert.equal(body[12], 0, 'screenshot interlace');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      assert.ok(channels, `screenshot colour type ${body[9]}`);
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const out = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; ++x) {
-      const left = x >= channels ? out[y * stride + x - channels] : 0;
-      const up = y > 0 ? out[(y - 1) * stride + x] : 0;
-      const upLeft = y > 0 && x >= channels ? out[(y - 1) * stride + x - channels] : 0;
-      let v = line[x];
-      if (filter === 1) v += left;
-      else if (filter === 2) v += up;
-      else if (filter === 3) v += (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - upLeft;
-        const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
-        v += pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-      }
-      out[y * stride + x] = v & 0xff;
-    }
-  }
+  const { width, height, depth, channels, rows } = readPng(bytes);
+  assert.equal(depth, 8, 'screenshot depth');
+  assert.ok(channels === 3 || channels === 4, `screenshot channels ${channels}`);
   return { width, height, rgb: (x, y) => {
     const i = (y * width + x) * channels;
-    return [out[i], out[i + 1], out[i + 2]];
+    return [rows[i], rows[i + 1], rows[i + 2]];
   } };
 }
 
