@@ -33,9 +33,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == *trigonometric* && $(wc -l <<<"$description") -gt 3 ]] ||
   fail "Description: $description"
-# Computed from the binaries: the C++ runtime, libpng for the screens, SDL for the window.
+# Computed from the binaries: the C++ runtime, zlib for the screens, SDL for the window.
 depends=$(field Depends)
-wanted=(libc6 libstdc++6 libpng16-16)
+wanted=(libc6 libstdc++6 zlib1g)
 [[ -f "$(dirname "$binary")/libvellumar_window.so" ]] && wanted+=(libsdl2-2.0-0)
 for package in "${wanted[@]}"; do
   [[ ",$depends" == *[,\ ]"$package "* ]] || fail "Depends lacks $package: $depends"
