@@ -43,18 +43,41 @@ for limits in "-s 256" "-v 16384" "-s 256 -v 16384"; do
   done
 done
 
-# Too little stack or memory: one line naming it and status 1, never a signal. (Below about 6 MB
-# the system's loader cannot map the libraries and says so itself, before the program runs.)
-for limits in "-s 32" "-v 6600" "-v 7000"; do
-  dir="short${limits// /}"
-  # shellcheck disable=SC2086
-  run_session "$dir" $limits
+# Too little stack: one line naming it and status 1, never a signal.
+run_session short-s32 -s 32
+status=$?
+if [[ $status -ne 1 || $(wc -l <short-s32/err.txt) -ne 1 ]]; then
+  fail "ulimit -s 32: status $status, wanted 1 with one line: $(cat short-s32/err.txt)"
+fi
+
+# Too little memory, at every limit from where the system's loader can no longer map the
+# libraries (it says so itself, status 127, before the program runs) up to where the session
+# fits: never a signal. Where the program's own start-up cannot get its memory it says so in one
+# line with status 1; where only a screen capture cannot, that is the program's heap overflow,
+# reported as run-time error 203 (and the shots the run never reached are named after it). Where
+# the bands lie depends on the build, so the whole range is walked and the message band must be
+# met at least once.
+said_out_of_memory=0
+for ((limit_kb = 5600; limit_kb <= 8400; limit_kb += 200)); do
+  dir="short-v$limit_kb"
+  run_session "$dir" -v "$limit_kb"
   status=$?
-  lines=$(wc -l <"$dir/err.txt")
-  if [[ $status -ne 1 || $lines -ne 1 ]]; then
-    fail "ulimit $limits: status $status, wanted 1 with one line: $(cat "$dir/err.txt")"
-  fi
+  first=$(head -n 1 "$dir/err.txt")
+  case $status in
+    0 | 127) ;;
+    1)
+      [[ $first == "vellumar: out of memory" && $(wc -l <"$dir/err.txt") -eq 1 ]] ||
+        fail "ulimit -v $limit_kb: status 1 with: $(cat "$dir/err.txt")"
+      said_out_of_memory=1
+      ;;
+    203)
+      [[ $first == "Runtime error 203: heap overflow" ]] ||
+        fail "ulimit -v $limit_kb: status 203 with: $(cat "$dir/err.txt")"
+      ;;
+    *) fail "ulimit -v $limit_kb: status $status: $(cat "$dir/err.txt")" ;;
+  esac
 done
+((said_out_of_memory)) || fail "no address-space limit gave the out-of-memory message"
 
 # A 64 MiB key script of one long text: peak memory at most 4 bytes per byte of script, and under
 # an address-space limit the run says it is out of memory.
