@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,19 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
       ((((a >> 8) & kLanes) * keep + ((b >> 8) & kLanes) * weight) >> 8) & kLanes;
   return even | odd << 8;
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib's own handler ends the process on any protocol error; a request about a window that went
+// away a moment before (a race with the server, seen under load) is no reason to end the
+// student's session. The error is noted in one line and the program goes on.
+int NoteXErrorAndGoOn(Display* display, XErrorEvent* error) {
+  char text[160];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "vellumar: X error ignored: %s (request %d)\n", text,
+               static_cast<int>(error->request_code));
+  return 0;
+}
+#endif
 
 // Whether a window manager runs on the window's X display. Without one nobody acts on a request
 // for full screen, and nobody keeps a window from shrinking.
@@ -89,6 +103,9 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetErrorHandler(NoteXErrorAndGoOn);
+#endif
   SetWindowIcon(window_);
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   window_manager_ = RunsUnderWindowManager(window_);
