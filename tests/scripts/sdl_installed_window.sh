@@ -12,10 +12,6 @@ command -v xprop >/dev/null || { echo "SKIPPED: needs xprop (Debian package x11-
 
 work=$(mktemp -d)
 trap 'stop_desktop; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1 ||

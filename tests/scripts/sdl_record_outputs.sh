@@ -14,10 +14,6 @@ cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_xvfb
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 session() {  # target: a window session of F10 alone, recorded to the target
   start_vellumar window --seed 5 --record "$1"

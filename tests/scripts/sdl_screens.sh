@@ -18,10 +18,6 @@ cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export SDL_AUDIODRIVER=dummy
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The window's inside: sets W, H, X, Y.
 geometry() {

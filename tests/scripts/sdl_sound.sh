@@ -15,10 +15,6 @@ cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_xvfb
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # A coefficient of forty digits overflows the stored reals: the first run-time failure.
 function_text='1000000000000000000000000000000000000000sin(x)'

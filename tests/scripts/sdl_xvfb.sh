@@ -16,10 +16,6 @@ cd "$work"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 start_xvfb
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 expect_console() {
   local want

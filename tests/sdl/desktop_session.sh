@@ -1,6 +1,12 @@
 # Helpers for driving the desktop window under a virtual X server with real X key events.
 # Sourced by the tests and benchmarks; they set VELLUMAR_BINARY (and VELLUMAR_SOURCE_DIR).
 
+# Ends the test with its reason.
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
 # Skips (exit 77) when the virtual display or the X key sender is missing; python3 is needed.
 require_desktop_tools() {
   local missing=()
