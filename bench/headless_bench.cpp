@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/screen_png.h"
 
 namespace vellumar {
 namespace {
@@ -45,6 +47,21 @@ void BM_WriteScreenPng(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteScreenPng)->Unit(benchmark::kMillisecond);
+
+// The same screen's PNG bytes made in memory: the encoder alone, without the file and its fsync.
+void BM_EncodeScreenPng(benchmark::State& state) {
+  HeadlessOptions options = QuitAtOnce();
+  options.script = "Enter F2 \"2sin(3x+1)\" Enter";
+  const HeadlessResult result = RunHeadlessSession(options);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const std::string png = ScreenPngBytes(result.screen);
+    size = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_EncodeScreenPng)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vellumar

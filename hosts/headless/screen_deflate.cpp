@@ -1,0 +1,766 @@
+// A deflate encoder for screens: runs and row repeats found a word at a time, Huffman coded.
+#include "hosts/headless/screen_deflate.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vellumar {
+
+namespace {
+
+constexpr std::size_t kRowBytes = kScreenWidth / 2;
+constexpr std::size_t kStride = kPngRowStride;
+// No filter: the encoder's copies of the row above do what the "up" filter would, and leave the
+// bytes as pixels, so a line or a glyph row costs one literal, not the two of its difference from
+// the row above and below (measured on the program's screens: 17% smaller than "up").
+constexpr std::uint8_t kFilterNone = 0;
+// Room after a row's bytes, so that comparisons may load sixteen bytes past any position.
+constexpr std::size_t kRowPadding = 16;
+using ImageRow = std::array<std::uint8_t, kStride + kRowPadding>;
+
+constexpr std::uint32_t kAdlerModulus = 65521;
+// The most bytes whose sums stay within 32 bits before they are reduced.
+constexpr std::size_t kAdlerBlock = 5552;
+
+// ---- Checksums
+
+constexpr auto kCrcTables = [] {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    tables[0][n] = c;
+  }
+  // Table k: the CRC of a byte followed by k zero bytes, so that four bytes go at once.
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+    }
+  }
+  return tables;
+}();
+
+// ---- Codes of the deflate format
+
+constexpr std::size_t kMinMatch = 3;
+constexpr std::size_t kMaxMatch = 258;
+constexpr std::size_t kEndOfBlock = 256;
+constexpr std::size_t kLiteralLengthSymbols = 286;
+constexpr std::size_t kDistanceSymbols = 30;
+constexpr std::size_t kCodeLengthSymbols = 19;
+constexpr int kMaxCodeBits = 15;
+constexpr int kMaxCodeLengthBits = 7;
+constexpr std::array<std::uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                                       67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint16_t, 30> kDistanceBase = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                         9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which a dynamic block's header gives the code lengths of the code-length code.
+constexpr std::array<std::uint8_t, kCodeLengthSymbols> kCodeLengthOrder = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+struct LengthCode {
+  std::uint16_t symbol;
+  std::uint8_t extra_bits;
+  std::uint8_t extra;
+};
+// For each match length less kMinMatch.
+constexpr auto kLengthCodes = [] {
+  std::array<LengthCode, kMaxMatch - kMinMatch + 1> codes{};
+  for (std::size_t length = kMinMatch; length <= kMaxMatch; ++length) {
+    std::size_t code = kLengthBase.size() - 1;
+    while (kLengthBase[code] > length) --code;
+    codes[length - kMinMatch] = {static_cast<std::uint16_t>(257 + code), kLengthExtra[code],
+                                 static_cast<std::uint8_t>(length - kLengthBase[code])};
+  }
+  return codes;
+}();
+
+struct DistanceCode {
+  std::uint8_t symbol;
+  std::uint8_t extra_bits;
+  std::uint16_t extra;
+};
+constexpr DistanceCode CodeOfDistance(std::size_t distance) {
+  std::size_t code = kDistanceBase.size() - 1;
+  while (kDistanceBase[code] > distance) --code;
+  return {static_cast<std::uint8_t>(code), kDistanceExtra[code],
+          static_cast<std::uint16_t>(distance - kDistanceBase[code])};
+}
+// Only two distances are ever used: the byte before (a run), and the same byte of the row above.
+constexpr std::array<DistanceCode, 2> kDistanceCodes = {CodeOfDistance(1), CodeOfDistance(kStride)};
+
+// A token: a literal byte (below 256), or kMatchFlag with the distance's index shifted by 8 and
+// the length less kMinMatch.
+using Token = std::uint16_t;
+constexpr Token kMatchFlag = 0x8000;
+constexpr int kRun = 0;
+constexpr int kUp = 1;
+
+// ---- Huffman codes
+
+// Fills lengths[0..n) with the code lengths of a Huffman code for the frequencies, none longer
+// than `limit`. Where the plain Huffman code is too deep, the frequencies are halved (rounding
+// up, so no used symbol drops out) and the code made again: each round is a true Huffman code,
+// so the lengths always form a complete prefix code, and the rounds end at the latest when every
+// frequency is 1, whose code is balanced and ceil(log2 n) <= limit deep for our alphabets. The
+// rare deep codes lose a little against an optimal length-limited code, nothing more.
+void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit,
+                      std::uint8_t* lengths) {
+  std::fill(lengths, lengths + n, 0);
+  std::array<std::uint16_t, kLiteralLengthSymbols> symbols{};
+  std::size_t used = 0;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (frequencies[s] != 0) symbols[used++] = static_cast<std::uint16_t>(s);
+  }
+  if (used == 0) return;
+  if (used == 1) {
+    // A code of one symbol would be incomplete; a second, unused one of one bit completes it.
+    lengths[symbols[0]] = 1;
+    lengths[symbols[0] == 0 ? 1 : 0] = 1;
+    return;
+  }
+  std::array<std::uint32_t, kLiteralLengthSymbols> weights{};
+  for (std::size_t i = 0; i < used; ++i) weights[i] = frequencies[symbols[i]];
+  // Nodes 0..used-1 are the leaves in ascending weight, then the inner nodes as they are made.
+  std::array<std::uint64_t, 2 * kLiteralLengthSymbols> node_weight{};
+  std::array<std::uint16_t, 2 * kLiteralLengthSymbols> parent{};
+  std::array<std::uint8_t, 2 * kLiteralLengthSymbols> depth{};
+  std::array<std::uint16_t, kLiteralLengthSymbols> order{};
+  for (;;) {
+    for (std::size_t i = 0; i < used; ++i) order[i] = static_cast<std::uint16_t>(i);
+    std::sort(order.begin(), order.begin() + used, [&weights](std::uint16_t a, std::uint16_t b) {
+      return weights[a] != weights[b] ? weights[a] < weights[b] : a < b;
+    });
+    for (std::size_t i = 0; i < used; ++i) node_weight[i] = weights[order[i]];
+    // Two queues: leaves in order, and inner nodes, which are made in ascending weight.
+    std::size_t next_leaf = 0;
+    std::size_t next_inner = used;
+    const std::size_t root = 2 * used - 2;
+    for (std::size_t made = used; made <= root; ++made) {
+      std::array<std::size_t, 2> picked{};
+      for (std::size_t& pick : picked) {
+        if (next_leaf < used &&
+            (next_inner >= made || node_weight[next_leaf] <= node_weight[next_inner])) {
+          pick = next_leaf++;
+        } else {
+          pick = next_inner++;
+        }
+      }
+      node_weight[made] = node_weight[picked[0]] + node_weight[picked[1]];
+      parent[picked[0]] = parent[picked[1]] = static_cast<std::uint16_t>(made);
+    }
+    depth[root] = 0;
+    int deepest = 0;
+    for (std::size_t node = root; node-- > 0;) {
+      depth[node] = static_cast<std::uint8_t>(depth[parent[node]] + 1);
+      deepest = std::max<int>(deepest, depth[node]);
+    }
+    if (deepest <= limit) {
+      for (std::size_t i = 0; i < used; ++i) lengths[symbols[order[i]]] = depth[i];
+      return;
+    }
+    for (std::size_t i = 0; i < used; ++i) weights[i] = (weights[i] + 1) / 2;
+  }
+}
+
+// The canonical codes of the lengths, bit-reversed, since deflate sends codes from the top bit
+// into a stream filled from the low bit.
+void BuildCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes) {
+  std::array<std::uint16_t, kMaxCodeBits + 2> count{};
+  for (std::size_t s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  std::array<std::uint16_t, kMaxCodeBits + 2> next{};
+  std::uint32_t code = 0;
+  for (int bits = 1; bits <= kMaxCodeBits; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = static_cast<std::uint16_t>(code);
+  }
+  for (std::size_t s = 0; s < n; ++s) {
+    const int bits = lengths[s];
+    if (bits == 0) {
+      codes[s] = 0;
+      continue;
+    }
+    std::uint32_t value = next[bits]++;
+    std::uint32_t reversed = 0;
+    for (int b = 0; b < bits; ++b) {
+      reversed = (reversed << 1) | (value & 1);
+      value >>= 1;
+    }
+    codes[s] = static_cast<std::uint16_t>(reversed);
+  }
+}
+
+struct HuffmanCode {
+  std::array<std::uint8_t, 288> lengths{};
+  std::array<std::uint16_t, 288> codes{};
+};
+
+constexpr auto kFixedLiteralLengths = [] {
+  std::array<std::uint8_t, 288> lengths{};
+  for (std::size_t s = 0; s < lengths.size(); ++s) {
+    lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  }
+  return lengths;
+}();
+
+// ---- Bits out
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::string& out) : out_(out) {}
+
+  // count <= 32
+  void Put(std::uint32_t bits, int count) {
+    pending_ |= std::uint64_t{bits} << filled_;
+    filled_ += count;
+    if (filled_ >= 32) {
+      const char bytes[4] = {static_cast<char>(pending_), static_cast<char>(pending_ >> 8),
+                             static_cast<char>(pending_ >> 16), static_cast<char>(pending_ >> 24)};
+      out_.append(bytes, 4);
+      pending_ >>= 32;
+      filled_ -= 32;
+    }
+  }
+  // Pads with zero bits to the next byte and sends what is held.
+  void AlignToByte() {
+    while (filled_ > 0) {
+      out_.push_back(static_cast<char>(pending_));
+      pending_ >>= 8;
+      filled_ = std::max(0, filled_ - 8);
+    }
+  }
+  [[nodiscard]] int BitsHeld() const { return filled_; }
+  std::string& bytes() { return out_; }
+
+ private:
+  std::string& out_;
+  std::uint64_t pending_ = 0;
+  int filled_ = 0;
+};
+
+// ---- Row comparisons, a word at a time
+
+// How many of the first n bytes of a and b agree; n <= kStride, and both may be read 16 bytes
+// past any position below n.
+std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i < n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+    if (differ != 0) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(differ)));
+  }
+#else
+  for (; i < n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const std::uint64_t differ = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      return std::min(n, i + static_cast<std::size_t>(bit / 8));
+    }
+  }
+#endif
+  return n;
+}
+
+// How many of the first n bytes of a are `value`, on the same terms.
+std::size_t RunLength(const std::uint8_t* a, std::uint8_t value, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i y = _mm_set1_epi8(static_cast<char>(value));
+  for (; i < n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const unsigned differ =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
+    if (differ != 0) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(differ)));
+  }
+  return n;
+#else
+  std::array<std::uint8_t, 16> same;
+  same.fill(value);
+  for (; i < n; i += 16) {
+    const std::size_t common = CommonLength(a + i, same.data(), std::min<std::size_t>(16, n - i));
+    if (common < 16) return i + common;
+  }
+  return n;
+#endif
+}
+
+// ---- Rows of the image
+
+// Packs a row two pixels a byte, the left one in the high half.
+void PackRow(const Colour* line, std::uint8_t* row) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: each 16-bit lane holds a left pixel in its low byte and the right
+  // one in its high byte, and becomes one byte.
+  static_assert(kRowBytes % 16 == 0, "a row is whole groups of sixteen bytes");
+  const __m128i nibble = _mm_set1_epi16(0x000F);
+  const auto pack_lanes = [&nibble](__m128i pairs) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(pairs, nibble), 4),
+                        _mm_and_si128(_mm_srli_epi16(pairs, 8), nibble));
+  };
+  for (std::size_t x = 0; x < kRowBytes; x += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                     _mm_packus_epi16(pack_lanes(first), pack_lanes(second)));
+  }
+#else
+  for (std::size_t x = 0; x < kRowBytes; ++x) {
+    row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
+  }
+#endif
+}
+
+// The sums an Adler-32 needs of some bytes: their sum, and the sum of each byte times the number
+// of bytes from it to the end. At most kAdlerBlock bytes, so that both fit in 32 bits.
+struct ByteSums {
+  std::uint32_t sum = 0;
+  std::uint32_t weighted = 0;
+};
+
+ByteSums SumsOf(const std::uint8_t* data, std::size_t n) {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the byte sums from SAD, the sums weighted by place from
+  // multiply-adds, and for the running sum, the byte sum before each group.
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weights_low = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weights_high = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i sums = zero;
+    __m128i sums_before = zero;
+    __m128i weighted = zero;
+    const std::size_t groups = n / 16;
+    for (std::size_t g = 0; g < groups; ++g, data += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      sums_before = _mm_add_epi32(sums_before, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(x, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), weights_low));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), weights_high));
+    }
+    std::array<std::uint32_t, 4> s{};
+    std::array<std::uint32_t, 4> sb{};
+    std::array<std::uint32_t, 4> w{};
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.data()), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sb.data()), sums_before);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.data()), weighted);
+    a = std::uint64_t{s[0]} + s[2];
+    b = 16 * (std::uint64_t{sb[0]} + sb[2]) + std::uint64_t{w[0]} + w[1] + w[2] + w[3];
+    n -= groups * 16;
+  }
+#endif
+  for (; n > 0; --n, ++data) {
+    a += *data;
+    b += a;
+  }
+  return {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
+}
+
+// The Adler-32 continued over `size` bytes with the given sums.
+std::uint32_t AdlerAfter(std::uint32_t adler, std::size_t size, ByteSums sums) {
+  const std::uint64_t a = adler & 0xFFFF;
+  const std::uint64_t b = adler >> 16;
+  return static_cast<std::uint32_t>(((b + size * a + sums.weighted) % kAdlerModulus) << 16 |
+                                    (a + sums.sum) % kAdlerModulus);
+}
+
+// Row y of the image data made afresh, for a stored block's bytes.
+void MakeImageRow(const Screen::Pixels& pixels, std::size_t y, std::uint8_t* row) {
+  row[0] = kFilterNone;
+  PackRow(pixels.data() + y * kScreenWidth, row + 1);
+}
+
+// ---- The encoder
+
+// Screens are large areas of one colour, rows that repeat the row above, and a few lines and
+// glyphs. With the "up" filter a repeated row is zeros, so nearly everything is a run of one byte
+// (distance 1) or a copy of the row above (distance one row); longer searches find little more
+// here and cost a hash of every byte. So at each position the encoder measures only those two
+// matches, sixteen bytes a compare, takes the longer, and carries a match that reaches the end of
+// a row on into the next; a row that repeats a repeated row only lengthens the match it continues.
+class ScreenDeflater {
+ public:
+  ScreenDeflater(std::string& out, const Screen::Pixels& pixels) : bits_(out), pixels_(pixels) {}
+
+  // Takes the next row; `above` is the row before it (unused for the first row), and
+  // `repeats_above` says the two are the same.
+  void AddRow(const std::uint8_t* row, const std::uint8_t* above, bool first, bool repeats_above) {
+    if (repeats_above) {
+      // A copy of the row above goes on over a repeated row, and so does a run that covered the
+      // whole row above; anything else gives way to a copy of the whole row.
+      if (pending_length_ != 0 && (pending_kind_ == kUp || pending_length_ >= kStride)) {
+        pending_length_ += kStride;
+        return;
+      }
+      if (pending_length_ != 0) EndMatch();
+      pending_kind_ = kUp;
+      pending_length_ = kStride;
+      return;
+    }
+    std::size_t at = 0;
+    if (pending_length_ != 0) {
+      const std::size_t more = pending_kind_ == kUp ? CommonLength(row, above, kStride)
+                                                    : RunLength(row, pending_value_, kStride);
+      pending_length_ += more;
+      at = more;
+      if (at == kStride) return;
+      EndMatch();
+    }
+    while (at < kStride) {
+      const std::size_t left = kStride - at;
+      const bool has_before = !first || at > 0;
+      const std::uint8_t before = at > 0 ? row[at - 1] : above[kStride - 1];
+      const std::size_t run = has_before ? RunLength(row + at, before, left) : 0;
+      const std::size_t up = first ? 0 : CommonLength(row + at, above + at, left);
+      // A copy of the row above costs seven extra bits of distance that a run does not: a run
+      // one byte later that covers as much wins over it, after this byte as a literal.
+      if (up > run && up >= kMinMatch && at + 1 < kStride) {
+        const std::size_t later = RunLength(row + at + 1, row[at], left - 1);
+        if (later >= kMinMatch && later + 1 >= up) {
+          AddLiteral(row[at]);
+          ++at;
+          continue;
+        }
+      }
+      // Equal lengths to the row's end: the row above is the likelier to go on.
+      const bool take_up = up > run || (up == run && up == left);
+      const std::size_t length = take_up ? up : run;
+      if (length < kMinMatch) {
+        AddLiteral(row[at]);
+        ++at;
+        continue;
+      }
+      pending_kind_ = take_up ? kUp : kRun;
+      pending_value_ = before;
+      pending_length_ = length;
+      at += length;
+      if (at < kStride) EndMatch();
+    }
+  }
+
+  // Ends the stream: the last block, then the bits held padded to a byte.
+  void Finish() {
+    if (pending_length_ != 0) EndMatch();
+    FlushBlock(true);
+    bits_.AlignToByte();
+  }
+
+ private:
+  static constexpr std::size_t kBlockTokens = 4096;
+
+  // Sends the pending match as tokens of at most kMaxMatch, none shorter than kMinMatch.
+  void EndMatch() {
+    std::size_t length = pending_length_;
+    pending_length_ = 0;
+    const DistanceCode distance = kDistanceCodes[pending_kind_];
+    while (length > 0) {
+      std::size_t part = length;
+      if (part > kMaxMatch) part = length - kMaxMatch < kMinMatch ? length - kMinMatch : kMaxMatch;
+      const LengthCode& code = kLengthCodes[part - kMinMatch];
+      ++literal_frequencies_[code.symbol];
+      ++distance_frequencies_[distance.symbol];
+      tokens_[token_count_++] =
+          static_cast<Token>(kMatchFlag | (pending_kind_ << 8) | (part - kMinMatch));
+      tokens_end_ += part;
+      length -= part;
+      if (token_count_ == kBlockTokens) FlushBlock(false);
+    }
+  }
+
+  void AddLiteral(std::uint8_t value) {
+    ++literal_frequencies_[value];
+    tokens_[token_count_++] = value;
+    ++tokens_end_;
+    if (token_count_ == kBlockTokens) FlushBlock(false);
+  }
+
+  // The bits of the tokens under the given codes, extra bits included.
+  [[nodiscard]] std::uint64_t DataBits(const std::uint8_t* literal_lengths,
+                                       const std::uint8_t* distance_lengths) const {
+    std::uint64_t total = 0;
+    for (std::size_t s = 0; s < kLiteralLengthSymbols; ++s) {
+      const int extra = s > kEndOfBlock ? kLengthExtra[s - 257] : 0;
+      total += std::uint64_t{literal_frequencies_[s]} * (literal_lengths[s] + extra);
+    }
+    for (std::size_t s = 0; s < kDistanceSymbols; ++s) {
+      total += std::uint64_t{distance_frequencies_[s]} * (distance_lengths[s] + kDistanceExtra[s]);
+    }
+    return total;
+  }
+
+  // A dynamic block's header: its code lengths, run-length coded.
+  struct DynamicHeader {
+    std::size_t literal_count = 0;
+    std::size_t distance_count = 0;
+    std::size_t code_length_count = 0;
+    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> items{};  // symbol
+    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> extras{};
+    std::size_t item_count = 0;
+    std::array<std::uint8_t, kCodeLengthSymbols> lengths{};
+    std::array<std::uint16_t, kCodeLengthSymbols> codes{};
+    std::uint64_t bits = 0;
+  };
+
+  static void MakeHeader(const HuffmanCode& literals, const HuffmanCode& distances,
+                         DynamicHeader& header) {
+    header.literal_count = kLiteralLengthSymbols;
+    while (header.literal_count > 257 && literals.lengths[header.literal_count - 1] == 0) {
+      --header.literal_count;
+    }
+    header.distance_count = kDistanceSymbols;
+    while (header.distance_count > 1 && distances.lengths[header.distance_count - 1] == 0) {
+      --header.distance_count;
+    }
+    std::array<std::uint8_t, kLiteralLengthSymbols + kDistanceSymbols> all{};
+    std::copy_n(literals.lengths.begin(), header.literal_count, all.begin());
+    std::copy_n(distances.lengths.begin(), header.distance_count,
+                all.begin() + static_cast<std::ptrdiff_t>(header.literal_count));
+    const std::size_t total = header.literal_count + header.distance_count;
+    std::array<std::uint32_t, kCodeLengthSymbols> frequencies{};
+    const auto item = [&header, &frequencies](std::uint8_t symbol, std::uint8_t extra) {
+      header.items[header.item_count] = symbol;
+      header.extras[header.item_count++] = extra;
+      ++frequencies[symbol];
+    };
+    for (std::size_t i = 0; i < total;) {
+      const std::uint8_t value = all[i];
+      std::size_t run = 1;
+      while (i + run < total && all[i + run] == value) ++run;
+      i += run;
+      if (value == 0) {
+        while (run >= 11) {
+          const std::size_t part = std::min<std::size_t>(run, 138);
+          item(18, static_cast<std::uint8_t>(part - 11));
+          run -= part;
+        }
+        if (run >= 3) {
+          item(17, static_cast<std::uint8_t>(run - 3));
+          run = 0;
+        }
+      } else {
+        item(value, 0);
+        --run;
+        while (run >= 3) {
+          const std::size_t part = std::min<std::size_t>(run, 6);
+          item(16, static_cast<std::uint8_t>(part - 3));
+          run -= part;
+        }
+      }
+      for (; run > 0; --run) item(value, 0);
+    }
+    BuildCodeLengths(frequencies.data(), kCodeLengthSymbols, kMaxCodeLengthBits,
+                     header.lengths.data());
+    BuildCodes(header.lengths.data(), kCodeLengthSymbols, header.codes.data());
+    header.code_length_count = kCodeLengthSymbols;
+    while (header.code_length_count > 4 &&
+           header.lengths[kCodeLengthOrder[header.code_length_count - 1]] == 0) {
+      --header.code_length_count;
+    }
+    header.bits = 5 + 5 + 4 + 3 * header.code_length_count;
+    for (std::size_t s = 0; s < kCodeLengthSymbols; ++s) {
+      const int extra = s == 16 ? 2 : s == 17 ? 3 : s == 18 ? 7 : 0;
+      header.bits += std::uint64_t{frequencies[s]} * (header.lengths[s] + extra);
+    }
+  }
+
+  void FlushBlock(bool last) {
+    ++literal_frequencies_[kEndOfBlock];
+    HuffmanCode literals;
+    HuffmanCode distances;
+    BuildCodeLengths(literal_frequencies_.data(), kLiteralLengthSymbols, kMaxCodeBits,
+                     literals.lengths.data());
+    BuildCodeLengths(distance_frequencies_.data(), kDistanceSymbols, kMaxCodeBits,
+                     distances.lengths.data());
+    // A block of literals alone still gets two distance codes: some decoders refuse none.
+    if (std::all_of(distances.lengths.begin(), distances.lengths.end(),
+                    [](std::uint8_t bits) { return bits == 0; })) {
+      distances.lengths[0] = distances.lengths[1] = 1;
+    }
+    DynamicHeader header;
+    MakeHeader(literals, distances, header);
+    const std::uint64_t dynamic_bits =
+        header.bits + DataBits(literals.lengths.data(), distances.lengths.data());
+    std::array<std::uint8_t, kDistanceSymbols> fixed_distance_lengths;
+    fixed_distance_lengths.fill(5);
+    const std::uint64_t fixed_bits =
+        DataBits(kFixedLiteralLengths.data(), fixed_distance_lengths.data());
+    const std::size_t span = tokens_end_ - block_start_;
+    const std::size_t stored_parts = std::max<std::size_t>(1, (span + 65534) / 65535);
+    const std::uint64_t stored_bits = 3 + (8 - (bits_.BitsHeld() + 3) % 8) % 8 + 32 * stored_parts +
+                                      8 * span + 3 * (stored_parts - 1) + 7 * (stored_parts - 1);
+    if (stored_bits < dynamic_bits && stored_bits < fixed_bits) {
+      WriteStored(last, span);
+    } else if (fixed_bits <= dynamic_bits) {
+      bits_.Put(last ? 1 : 0, 1);
+      bits_.Put(1, 2);
+      HuffmanCode fixed;
+      fixed.lengths = kFixedLiteralLengths;
+      BuildCodes(fixed.lengths.data(), fixed.lengths.size(), fixed.codes.data());
+      HuffmanCode fixed_distances;
+      std::fill_n(fixed_distances.lengths.begin(), kDistanceSymbols, 5);
+      BuildCodes(fixed_distances.lengths.data(), kDistanceSymbols, fixed_distances.codes.data());
+      WriteTokens(fixed, fixed_distances);
+    } else {
+      bits_.Put(last ? 1 : 0, 1);
+      bits_.Put(2, 2);
+      bits_.Put(static_cast<std::uint32_t>(header.literal_count - 257), 5);
+      bits_.Put(static_cast<std::uint32_t>(header.distance_count - 1), 5);
+      bits_.Put(static_cast<std::uint32_t>(header.code_length_count - 4), 4);
+      for (std::size_t i = 0; i < header.code_length_count; ++i) {
+        bits_.Put(header.lengths[kCodeLengthOrder[i]], 3);
+      }
+      for (std::size_t i = 0; i < header.item_count; ++i) {
+        const std::uint8_t symbol = header.items[i];
+        bits_.Put(header.codes[symbol], header.lengths[symbol]);
+        if (symbol == 16) bits_.Put(header.extras[i], 2);
+        if (symbol == 17) bits_.Put(header.extras[i], 3);
+        if (symbol == 18) bits_.Put(header.extras[i], 7);
+      }
+      BuildCodes(literals.lengths.data(), kLiteralLengthSymbols, literals.codes.data());
+      BuildCodes(distances.lengths.data(), kDistanceSymbols, distances.codes.data());
+      WriteTokens(literals, distances);
+    }
+    token_count_ = 0;
+    block_start_ = tokens_end_;
+    literal_frequencies_.fill(0);
+    distance_frequencies_.fill(0);
+  }
+
+  void WriteTokens(const HuffmanCode& literals, const HuffmanCode& distances) {
+    for (std::size_t i = 0; i < token_count_; ++i) {
+      const Token token = tokens_[i];
+      if ((token & kMatchFlag) == 0) {
+        bits_.Put(literals.codes[token], literals.lengths[token]);
+        continue;
+      }
+      const LengthCode& length = kLengthCodes[token & 0xFF];
+      bits_.Put(literals.codes[length.symbol] |
+                    (std::uint32_t{length.extra} << literals.lengths[length.symbol]),
+                literals.lengths[length.symbol] + length.extra_bits);
+      const DistanceCode& distance = kDistanceCodes[(token >> 8) & 1];
+      bits_.Put(distances.codes[distance.symbol] |
+                    (std::uint32_t{distance.extra} << distances.lengths[distance.symbol]),
+                distances.lengths[distance.symbol] + distance.extra_bits);
+    }
+    bits_.Put(literals.codes[kEndOfBlock], literals.lengths[kEndOfBlock]);
+  }
+
+  // Noise does not pack: its bytes go out as they are, made again from the screen.
+  void WriteStored(bool last, std::size_t span) {
+    std::size_t at = block_start_;
+    const std::size_t end = block_start_ + span;
+    ImageRow row{};
+    std::size_t row_made = static_cast<std::size_t>(-1);
+    do {
+      const std::size_t part = std::min<std::size_t>(end - at, 65535);
+      bits_.Put(last && at + part == end ? 1 : 0, 1);
+      bits_.Put(0, 2);
+      bits_.AlignToByte();
+      std::string& out = bits_.bytes();
+      const char lengths[4] = {static_cast<char>(part), static_cast<char>(part >> 8),
+                               static_cast<char>(~part), static_cast<char>(~part >> 8)};
+      out.append(lengths, 4);
+      for (std::size_t stop = at + part; at < stop;) {
+        const std::size_t y = at / kStride;
+        if (y != row_made) {
+          MakeImageRow(pixels_, y, row.data());
+          row_made = y;
+        }
+        const std::size_t from = at % kStride;
+        const std::size_t count = std::min(kStride - from, stop - at);
+        out.append(reinterpret_cast<const char*>(row.data() + from), count);
+        at += count;
+      }
+    } while (at < end);
+  }
+
+  BitWriter bits_;
+  const Screen::Pixels& pixels_;
+  std::size_t tokens_end_ = 0;   // how much of the data the tokens so far cover
+  std::size_t block_start_ = 0;  // where the block being gathered starts
+  int pending_kind_ = kRun;
+  std::uint8_t pending_value_ = 0;
+  std::size_t pending_length_ = 0;
+  std::array<std::uint32_t, kLiteralLengthSymbols> literal_frequencies_{};
+  std::array<std::uint32_t, kDistanceSymbols> distance_frequencies_{};
+  std::size_t token_count_ = 0;
+  std::array<Token, kBlockTokens> tokens_;
+};
+
+}  // namespace
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+  std::uint32_t c = ~crc;
+  for (; size >= 4; size -= 4, data += 4) {
+    c ^= std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 | std::uint32_t{data[2]} << 16 |
+         std::uint32_t{data[3]} << 24;
+    c = kCrcTables[3][c & 0xFF] ^ kCrcTables[2][(c >> 8) & 0xFF] ^ kCrcTables[1][(c >> 16) & 0xFF] ^
+        kCrcTables[0][c >> 24];
+  }
+  for (; size > 0; --size, ++data) c = kCrcTables[0][(c ^ *data) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, kAdlerBlock);
+    adler = AdlerAfter(adler, n, SumsOf(data, n));
+    data += n;
+    size -= n;
+  }
+  return adler;
+}
+
+void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
+  // Deflate with a window of 32 KB, fastest level: matches reach one row back only, but the
+  // ordinary header keeps the stream like any other.
+  out.push_back(0x78);
+  out.push_back(0x01);
+  std::array<ImageRow, 2> rows{};
+  std::size_t current = 0;  // which of `rows` holds the row last made
+  ByteSums sums;
+  std::uint32_t adler = 1;
+  ScreenDeflater deflater(out, pixels);
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    const Colour* line = pixels.data() + y * kScreenWidth;
+    // Most rows of a screen repeat the row above: such a row is not made again.
+    if (y > 0 && std::memcmp(line, line - kScreenWidth, kScreenWidth) == 0) {
+      const std::uint8_t* row = rows[current].data();
+      deflater.AddRow(row, row, false, true);
+    } else {
+      const std::uint8_t* above = rows[current].data();
+      current ^= 1;
+      std::uint8_t* row = rows[current].data();
+      MakeImageRow(pixels, y, row);
+      sums = SumsOf(row, kStride);
+      deflater.AddRow(row, above, y == 0, false);
+    }
+    adler = AdlerAfter(adler, kStride, sums);
+  }
+  deflater.Finish();
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(adler >> shift));
+}
+
+}  // namespace vellumar
