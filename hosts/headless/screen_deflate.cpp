@@ -22,7 +22,8 @@ constexpr std::size_t kStride = kPngRowStride;
 constexpr std::uint8_t kFilterNone = 0;
 // Room after a row's bytes, so that comparisons may load sixteen bytes past any position.
 constexpr std::size_t kRowPadding = 16;
-using ImageRow = std::array<std::uint8_t, kStride + kRowPadding>;
+// A row of image data at offset 1, after the last byte of the row before it.
+using ImageRow = std::array<std::uint8_t, 1 + kStride + kRowPadding>;
 
 constexpr std::uint32_t kAdlerModulus = 65521;
 // The most bytes whose sums stay within 32 bits before they are reduced.
@@ -102,10 +103,11 @@ constexpr DistanceCode CodeOfDistance(std::size_t distance) {
 // Only two distances are ever used: the byte before (a run), and the same byte of the row above.
 constexpr std::array<DistanceCode, 2> kDistanceCodes = {CodeOfDistance(1), CodeOfDistance(kStride)};
 
-// A token: a literal byte (below 256), or kMatchFlag with the distance's index shifted by 8 and
-// the length less kMinMatch.
+// A token: a literal byte (below 256), or a match: kFirstMatch, plus 256 for a copy of the row
+// above, plus the length less kMinMatch.
 using Token = std::uint16_t;
-constexpr Token kMatchFlag = 0x8000;
+constexpr Token kFirstMatch = 256;
+constexpr std::size_t kTokenKinds = 3 * 256;
 constexpr int kRun = 0;
 constexpr int kUp = 1;
 
@@ -176,6 +178,14 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
   }
 }
 
+constexpr auto kReversedBytes = [] {
+  std::array<std::uint8_t, 256> reversed{};
+  for (std::size_t n = 0; n < 256; ++n) {
+    for (int b = 0; b < 8; ++b) reversed[n] |= static_cast<std::uint8_t>(((n >> b) & 1) << (7 - b));
+  }
+  return reversed;
+}();
+
 // The canonical codes of the lengths, bit-reversed, since deflate sends codes from the top bit
 // into a stream filled from the low bit.
 void BuildCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes) {
@@ -194,13 +204,10 @@ void BuildCodes(const std::uint8_t* lengths, std::size_t n, std::uint16_t* codes
       codes[s] = 0;
       continue;
     }
-    std::uint32_t value = next[bits]++;
-    std::uint32_t reversed = 0;
-    for (int b = 0; b < bits; ++b) {
-      reversed = (reversed << 1) | (value & 1);
-      value >>= 1;
-    }
-    codes[s] = static_cast<std::uint16_t>(reversed);
+    const std::uint32_t value = next[bits]++;
+    const std::uint32_t reversed =
+        std::uint32_t{kReversedBytes[value & 0xFF]} << 8 | kReversedBytes[value >> 8];
+    codes[s] = static_cast<std::uint16_t>(reversed >> (16 - bits));
   }
 }
 
@@ -219,91 +226,131 @@ constexpr auto kFixedLiteralLengths = [] {
 
 // ---- Bits out
 
+// Bits into a string, low bit first, four bytes at a time into room made beforehand.
 class BitWriter {
  public:
-  explicit BitWriter(std::string& out) : out_(out) {}
+  explicit BitWriter(std::string& out) : out_(out), used_(out.size()) {}
 
-  // count <= 32
-  void Put(std::uint32_t bits, int count) {
-    pending_ |= std::uint64_t{bits} << filled_;
-    filled_ += count;
-    if (filled_ >= 32) {
-      const char bytes[4] = {static_cast<char>(pending_), static_cast<char>(pending_ >> 8),
-                             static_cast<char>(pending_ >> 16), static_cast<char>(pending_ >> 24)};
-      out_.append(bytes, 4);
-      pending_ >>= 32;
-      filled_ -= 32;
+  // Makes room for `bytes` more bytes, and the few bits held.
+  void Reserve(std::size_t bytes) {
+    if (out_.size() < used_ + bytes + 8) out_.resize(used_ + bytes + 8);
+  }
+  // Where the bits go on, held apart from the string while many are put: written through a
+  // char pointer, the string's own fields would be read back after every store.
+  struct Cursor {
+    char* at;
+    std::uint64_t pending;
+    int filled;
+
+    // At most 56 bits, with room reserved for them. Eight bytes are stored each time, and the
+    // whole ones among them kept, so that fewer than eight bits stay held.
+    void Put(std::uint64_t bits, int count) {
+      pending |= bits << filled;
+      filled += count;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &pending, 8);
+      } else {
+        for (int k = 0; k < 8; ++k) at[k] = static_cast<char>(pending >> (8 * k));
+      }
+      const int whole = filled / 8;
+      at += whole;
+      pending = whole == 8 ? 0 : pending >> (8 * whole);
+      filled -= 8 * whole;
     }
+  };
+  [[nodiscard]] Cursor Begin() { return {out_.data() + used_, pending_, filled_}; }
+  void End(const Cursor& cursor) {
+    used_ = static_cast<std::size_t>(cursor.at - out_.data());
+    pending_ = cursor.pending;
+    filled_ = cursor.filled;
+  }
+  void Put(std::uint64_t bits, int count) {
+    Cursor cursor = Begin();
+    cursor.Put(bits, count);
+    End(cursor);
   }
   // Pads with zero bits to the next byte and sends what is held.
   void AlignToByte() {
-    while (filled_ > 0) {
-      out_.push_back(static_cast<char>(pending_));
-      pending_ >>= 8;
-      filled_ = std::max(0, filled_ - 8);
-    }
+    if (filled_ > 0) out_[used_++] = static_cast<char>(pending_);
+    filled_ = 0;
+    pending_ = 0;
+  }
+  // Bytes as they are, after AlignToByte, with room reserved for them.
+  void PutBytes(const std::uint8_t* data, std::size_t size) {
+    std::memcpy(out_.data() + used_, data, size);
+    used_ += size;
+  }
+  // Ends with the bits held padded to a byte, and the string cut to what was written.
+  void Finish() {
+    AlignToByte();
+    out_.resize(used_);
   }
   [[nodiscard]] int BitsHeld() const { return filled_; }
-  std::string& bytes() { return out_; }
 
  private:
   std::string& out_;
+  std::size_t used_;
   std::uint64_t pending_ = 0;
   int filled_ = 0;
 };
 
-// ---- Row comparisons, a word at a time
+// ---- Matches in a row
 
-// How many of the first n bytes of a and b agree; n <= kStride, and both may be read 16 bytes
-// past any position below n.
-std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  std::size_t i = 0;
+// For each byte of a row, one bit: whether it equals the byte before it (so a run may go on
+// over it), or the byte above it (so a copy of the row above may). Bits past the row are 0.
+// One word more than the row needs, so that eight bytes of bits can be read from any byte.
+using RowMask = std::array<std::uint64_t, (kStride + 63) / 64 + 1>;
+
+// The masks of a row against the byte before each (row[-1] is the last byte of the row before)
+// and against `above`, sixteen bytes a compare; the row and `above` may be read up to
+// kRowPadding bytes past their end.
+void CompareRow(const std::uint8_t* row, const std::uint8_t* above, RowMask& runs, RowMask& ups) {
+  runs.fill(0);
+  ups.fill(0);
+  for (std::size_t i = 0; i < kStride; i += 16) {
 #if defined(__SSE2__)
-  for (; i < n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const unsigned differ =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
-    if (differ != 0) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(differ)));
-  }
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 1));
+    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+    const auto run_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+    const auto up_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, up)));
 #else
-  for (; i < n; i += 8) {
-    std::uint64_t x;
-    std::uint64_t y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) {
-      const std::uint64_t differ = x ^ y;
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                 : std::countl_zero(differ);
-      return std::min(n, i + static_cast<std::size_t>(bit / 8));
+    std::uint64_t run_bits = 0;
+    std::uint64_t up_bits = 0;
+    for (std::size_t k = 0; k < 16; ++k) {
+      run_bits |= std::uint64_t{row[i + k] == row[i + k - 1]} << k;
+      up_bits |= std::uint64_t{row[i + k] == above[i + k]} << k;
     }
-  }
 #endif
-  return n;
+    runs[i / 64] |= run_bits << (i % 64);
+    ups[i / 64] |= up_bits << (i % 64);
+  }
+  constexpr std::uint64_t kLastWord = (std::uint64_t{1} << (kStride % 64)) - 1;
+  static_assert(kStride % 64 != 0, "the last word holds the row's end");
+  runs[kStride / 64] &= kLastWord;
+  ups[kStride / 64] &= kLastWord;
 }
 
-// How many of the first n bytes of a are `value`, on the same terms.
-std::size_t RunLength(const std::uint8_t* a, std::uint8_t value, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i y = _mm_set1_epi8(static_cast<char>(value));
-  for (; i < n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const unsigned differ =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFF;
-    if (differ != 0) return std::min(n, i + static_cast<std::size_t>(std::countr_zero(differ)));
+// How many bits from `at` on are set. Fifty-six bits at a time from the byte that holds bit
+// `at`, so that a match not much longer than that ends in the first step, wherever it starts.
+std::size_t OnesFrom(const RowMask& mask, std::size_t at) {
+  std::size_t count = 0;
+  for (;;) {
+    std::uint64_t bits;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&bits, reinterpret_cast<const char*>(mask.data()) + at / 8, 8);
+      bits >>= at % 8;
+    } else {
+      const std::size_t word = at / 64;
+      const int shift = static_cast<int>(at % 64);
+      bits = mask[word] >> shift;
+      if (shift != 0) bits |= mask[word + 1] << (64 - shift);
+    }
+    const int ones = std::countr_one(bits);
+    if (ones < 56) return count + static_cast<std::size_t>(ones);
+    count += 56;
+    at += 56;
   }
-  return n;
-#else
-  std::array<std::uint8_t, 16> same;
-  same.fill(value);
-  for (; i < n; i += 16) {
-    const std::size_t common = CommonLength(a + i, same.data(), std::min<std::size_t>(16, n - i));
-    if (common < 16) return i + common;
-  }
-  return n;
-#endif
 }
 
 // ---- Rows of the image
@@ -419,25 +466,35 @@ class ScreenDeflater {
       pending_length_ = kStride;
       return;
     }
+    RowMask runs;
+    RowMask ups;
+    CompareRow(row, above, runs, ups);
+    if (first) {
+      runs[0] &= ~std::uint64_t{1};
+      ups.fill(0);
+    }
     std::size_t at = 0;
     if (pending_length_ != 0) {
-      const std::size_t more = pending_kind_ == kUp ? CommonLength(row, above, kStride)
-                                                    : RunLength(row, pending_value_, kStride);
+      const std::size_t more = OnesFrom(pending_kind_ == kUp ? ups : runs, 0);
       pending_length_ += more;
       at = more;
       if (at == kStride) return;
       EndMatch();
     }
     while (at < kStride) {
+      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+      if (((runs[at / 64] | ups[at / 64]) & bit) == 0) {
+        AddLiteral(row[at]);
+        ++at;
+        continue;
+      }
       const std::size_t left = kStride - at;
-      const bool has_before = !first || at > 0;
-      const std::uint8_t before = at > 0 ? row[at - 1] : above[kStride - 1];
-      const std::size_t run = has_before ? RunLength(row + at, before, left) : 0;
-      const std::size_t up = first ? 0 : CommonLength(row + at, above + at, left);
+      const std::size_t run = OnesFrom(runs, at);
+      const std::size_t up = OnesFrom(ups, at);
       // A copy of the row above costs seven extra bits of distance that a run does not: a run
       // one byte later that covers as much wins over it, after this byte as a literal.
       if (up > run && up >= kMinMatch && at + 1 < kStride) {
-        const std::size_t later = RunLength(row + at + 1, row[at], left - 1);
+        const std::size_t later = OnesFrom(runs, at + 1);
         if (later >= kMinMatch && later + 1 >= up) {
           AddLiteral(row[at]);
           ++at;
@@ -453,7 +510,6 @@ class ScreenDeflater {
         continue;
       }
       pending_kind_ = take_up ? kUp : kRun;
-      pending_value_ = before;
       pending_length_ = length;
       at += length;
       if (at < kStride) EndMatch();
@@ -464,7 +520,7 @@ class ScreenDeflater {
   void Finish() {
     if (pending_length_ != 0) EndMatch();
     FlushBlock(true);
-    bits_.AlignToByte();
+    bits_.Finish();
   }
 
  private:
@@ -482,7 +538,7 @@ class ScreenDeflater {
       ++literal_frequencies_[code.symbol];
       ++distance_frequencies_[distance.symbol];
       tokens_[token_count_++] =
-          static_cast<Token>(kMatchFlag | (pending_kind_ << 8) | (part - kMinMatch));
+          static_cast<Token>(kFirstMatch + 256 * pending_kind_ + (part - kMinMatch));
       tokens_end_ += part;
       length -= part;
       if (token_count_ == kBlockTokens) FlushBlock(false);
@@ -611,8 +667,10 @@ class ScreenDeflater {
     const std::uint64_t stored_bits = 3 + (8 - (bits_.BitsHeld() + 3) % 8) % 8 + 32 * stored_parts +
                                       8 * span + 3 * (stored_parts - 1) + 7 * (stored_parts - 1);
     if (stored_bits < dynamic_bits && stored_bits < fixed_bits) {
+      bits_.Reserve(static_cast<std::size_t>(stored_bits / 8) + 8);
       WriteStored(last, span);
     } else if (fixed_bits <= dynamic_bits) {
+      bits_.Reserve(static_cast<std::size_t>(fixed_bits / 8) + 8);
       bits_.Put(last ? 1 : 0, 1);
       bits_.Put(1, 2);
       HuffmanCode fixed;
@@ -623,6 +681,7 @@ class ScreenDeflater {
       BuildCodes(fixed_distances.lengths.data(), kDistanceSymbols, fixed_distances.codes.data());
       WriteTokens(fixed, fixed_distances);
     } else {
+      bits_.Reserve(static_cast<std::size_t>(dynamic_bits / 8) + 8);
       bits_.Put(last ? 1 : 0, 1);
       bits_.Put(2, 2);
       bits_.Put(static_cast<std::uint32_t>(header.literal_count - 257), 5);
@@ -648,23 +707,37 @@ class ScreenDeflater {
     distance_frequencies_.fill(0);
   }
 
+  // Each token's bits looked up whole, so that the loop has no branch on what the token is.
   void WriteTokens(const HuffmanCode& literals, const HuffmanCode& distances) {
-    for (std::size_t i = 0; i < token_count_; ++i) {
-      const Token token = tokens_[i];
-      if ((token & kMatchFlag) == 0) {
-        bits_.Put(literals.codes[token], literals.lengths[token]);
-        continue;
-      }
-      const LengthCode& length = kLengthCodes[token & 0xFF];
-      bits_.Put(literals.codes[length.symbol] |
-                    (std::uint32_t{length.extra} << literals.lengths[length.symbol]),
-                literals.lengths[length.symbol] + length.extra_bits);
-      const DistanceCode& distance = kDistanceCodes[(token >> 8) & 1];
-      bits_.Put(distances.codes[distance.symbol] |
-                    (std::uint32_t{distance.extra} << distances.lengths[distance.symbol]),
-                distances.lengths[distance.symbol] + distance.extra_bits);
+    // A token's bits shifted by 6, with their count below.
+    std::array<std::uint64_t, kTokenKinds> token_bits;
+    for (std::size_t value = 0; value < 256; ++value) {
+      token_bits[value] = std::uint64_t{literals.codes[value]} << 6 | literals.lengths[value];
     }
-    bits_.Put(literals.codes[kEndOfBlock], literals.lengths[kEndOfBlock]);
+    for (int kind : {kRun, kUp}) {
+      const DistanceCode& distance = kDistanceCodes[kind];
+      const std::uint64_t distance_bits =
+          distances.codes[distance.symbol] | std::uint64_t{distance.extra}
+                                                 << distances.lengths[distance.symbol];
+      const int distance_count = distances.lengths[distance.symbol] + distance.extra_bits;
+      for (std::size_t i = 0; i < kLengthCodes.size(); ++i) {
+        const LengthCode& length = kLengthCodes[i];
+        const int symbol_bits = literals.lengths[length.symbol];
+        const int length_count = symbol_bits + length.extra_bits;
+        const std::uint64_t bits = literals.codes[length.symbol] |
+                                   std::uint64_t{length.extra} << symbol_bits |
+                                   distance_bits << length_count;
+        token_bits[kFirstMatch + 256 * static_cast<std::size_t>(kind) + i] =
+            bits << 6 | static_cast<std::uint64_t>(length_count + distance_count);
+      }
+    }
+    BitWriter::Cursor cursor = bits_.Begin();
+    for (std::size_t i = 0; i < token_count_; ++i) {
+      const std::uint64_t entry = token_bits[tokens_[i]];
+      cursor.Put(entry >> 6, static_cast<int>(entry & 63));
+    }
+    cursor.Put(literals.codes[kEndOfBlock], literals.lengths[kEndOfBlock]);
+    bits_.End(cursor);
   }
 
   // Noise does not pack: its bytes go out as they are, made again from the screen.
@@ -678,10 +751,10 @@ class ScreenDeflater {
       bits_.Put(last && at + part == end ? 1 : 0, 1);
       bits_.Put(0, 2);
       bits_.AlignToByte();
-      std::string& out = bits_.bytes();
-      const char lengths[4] = {static_cast<char>(part), static_cast<char>(part >> 8),
-                               static_cast<char>(~part), static_cast<char>(~part >> 8)};
-      out.append(lengths, 4);
+      const std::uint8_t lengths[4] = {
+          static_cast<std::uint8_t>(part), static_cast<std::uint8_t>(part >> 8),
+          static_cast<std::uint8_t>(~part), static_cast<std::uint8_t>(~part >> 8)};
+      bits_.PutBytes(lengths, 4);
       for (std::size_t stop = at + part; at < stop;) {
         const std::size_t y = at / kStride;
         if (y != row_made) {
@@ -690,7 +763,7 @@ class ScreenDeflater {
         }
         const std::size_t from = at % kStride;
         const std::size_t count = std::min(kStride - from, stop - at);
-        out.append(reinterpret_cast<const char*>(row.data() + from), count);
+        bits_.PutBytes(row.data() + from, count);
         at += count;
       }
     } while (at < end);
@@ -701,7 +774,6 @@ class ScreenDeflater {
   std::size_t tokens_end_ = 0;   // how much of the data the tokens so far cover
   std::size_t block_start_ = 0;  // where the block being gathered starts
   int pending_kind_ = kRun;
-  std::uint8_t pending_value_ = 0;
   std::size_t pending_length_ = 0;
   std::array<std::uint32_t, kLiteralLengthSymbols> literal_frequencies_{};
   std::array<std::uint32_t, kDistanceSymbols> distance_frequencies_{};
@@ -747,12 +819,13 @@ void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
     const Colour* line = pixels.data() + y * kScreenWidth;
     // Most rows of a screen repeat the row above: such a row is not made again.
     if (y > 0 && std::memcmp(line, line - kScreenWidth, kScreenWidth) == 0) {
-      const std::uint8_t* row = rows[current].data();
+      const std::uint8_t* row = rows[current].data() + 1;
       deflater.AddRow(row, row, false, true);
     } else {
-      const std::uint8_t* above = rows[current].data();
+      const std::uint8_t* above = rows[current].data() + 1;
       current ^= 1;
-      std::uint8_t* row = rows[current].data();
+      std::uint8_t* row = rows[current].data() + 1;
+      row[-1] = above[kStride - 1];
       MakeImageRow(pixels, y, row);
       sums = SumsOf(row, kStride);
       deflater.AddRow(row, above, y == 0, false);
