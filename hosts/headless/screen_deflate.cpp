@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -113,12 +115,60 @@ constexpr int kUp = 1;
 
 // ---- Huffman codes
 
+// The code lengths, none over `limit`, of the cheapest prefix code for n >= 2 weights in
+// ascending order, by package-merge: a symbol's length is the number of levels at which it is
+// among the cheapest items, where the items of a level are the symbols and the pairs of items
+// of the level below. It is exact (the cheapest code of that depth, always complete), where
+// flattening a too-deep Huffman tree would only guess; it runs only for the rare deep codes.
+void PackageMergeLengths(const std::uint64_t* weights, std::size_t n, int limit,
+                         std::uint8_t* lengths) {
+  struct Item {
+    std::uint64_t weight;
+    std::int32_t leaf;  // the symbol's place in `weights`, or -1 for a pair
+    std::int32_t left;
+    std::int32_t right;
+  };
+  std::vector<Item> items;
+  std::vector<std::int32_t> leaves(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    items.push_back({weights[i], static_cast<std::int32_t>(i), -1, -1});
+    leaves[i] = static_cast<std::int32_t>(i);
+  }
+  const auto lighter = [&items](std::int32_t a, std::int32_t b) {
+    return items[static_cast<std::size_t>(a)].weight < items[static_cast<std::size_t>(b)].weight;
+  };
+  std::vector<std::int32_t> level = leaves;
+  for (int depth = 1; depth < limit; ++depth) {
+    std::vector<std::int32_t> pairs;
+    for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
+      items.push_back({items[static_cast<std::size_t>(level[i])].weight +
+                           items[static_cast<std::size_t>(level[i + 1])].weight,
+                       -1, level[i], level[i + 1]});
+      pairs.push_back(static_cast<std::int32_t>(items.size() - 1));
+    }
+    std::vector<std::int32_t> merged;
+    std::merge(leaves.begin(), leaves.end(), pairs.begin(), pairs.end(), std::back_inserter(merged),
+               lighter);
+    level = std::move(merged);
+  }
+  std::fill(lengths, lengths + n, 0);
+  std::vector<std::int32_t> open(level.begin(),
+                                 level.begin() + static_cast<std::ptrdiff_t>(2 * n - 2));
+  while (!open.empty()) {
+    const Item& item = items[static_cast<std::size_t>(open.back())];
+    open.pop_back();
+    if (item.leaf >= 0) {
+      ++lengths[item.leaf];
+    } else {
+      open.push_back(item.left);
+      open.push_back(item.right);
+    }
+  }
+}
+
 // Fills lengths[0..n) with the code lengths of a Huffman code for the frequencies, none longer
-// than `limit`. Where the plain Huffman code is too deep, the frequencies are halved (rounding
-// up, so no used symbol drops out) and the code made again: each round is a true Huffman code,
-// so the lengths always form a complete prefix code, and the rounds end at the latest when every
-// frequency is 1, whose code is balanced and ceil(log2 n) <= limit deep for our alphabets. The
-// rare deep codes lose a little against an optimal length-limited code, nothing more.
+// than `limit` (2^limit at least the number of symbols used). The plain Huffman code nearly
+// always fits; where it is too deep, package-merge makes the best code that fits.
 void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit,
                       std::uint8_t* lengths) {
   std::fill(lengths, lengths + n, 0);
@@ -141,7 +191,7 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
   std::array<std::uint16_t, 2 * kLiteralLengthSymbols> parent{};
   std::array<std::uint8_t, 2 * kLiteralLengthSymbols> depth{};
   std::array<std::uint16_t, kLiteralLengthSymbols> order{};
-  for (;;) {
+  {
     for (std::size_t i = 0; i < used; ++i) order[i] = static_cast<std::uint16_t>(i);
     std::sort(order.begin(), order.begin() + used, [&weights](std::uint16_t a, std::uint16_t b) {
       return weights[a] != weights[b] ? weights[a] < weights[b] : a < b;
@@ -170,11 +220,8 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
       depth[node] = static_cast<std::uint8_t>(depth[parent[node]] + 1);
       deepest = std::max<int>(deepest, depth[node]);
     }
-    if (deepest <= limit) {
-      for (std::size_t i = 0; i < used; ++i) lengths[symbols[order[i]]] = depth[i];
-      return;
-    }
-    for (std::size_t i = 0; i < used; ++i) weights[i] = (weights[i] + 1) / 2;
+    if (deepest > limit) PackageMergeLengths(node_weight.data(), used, limit, depth.data());
+    for (std::size_t i = 0; i < used; ++i) lengths[symbols[order[i]]] = depth[i];
   }
 }
 
@@ -455,9 +502,10 @@ class ScreenDeflater {
   // `repeats_above` says the two are the same.
   void AddRow(const std::uint8_t* row, const std::uint8_t* above, bool first, bool repeats_above) {
     if (repeats_above) {
-      // A copy of the row above goes on over a repeated row, and so does a run that covered the
-      // whole row above; anything else gives way to a copy of the whole row.
-      if (pending_length_ != 0 && (pending_kind_ == kUp || pending_length_ >= kStride)) {
+      // A copy of the row above goes on over a repeated row, and so does a run that reached the
+      // end of a row of one byte (a black one: the filter byte is 0); anything else gives way
+      // to a copy of the whole row.
+      if (pending_length_ != 0 && (pending_kind_ == kUp || row_is_one_byte_)) {
         pending_length_ += kStride;
         return;
       }
@@ -469,6 +517,7 @@ class ScreenDeflater {
     RowMask runs;
     RowMask ups;
     CompareRow(row, above, runs, ups);
+    row_is_one_byte_ = OnesFrom(runs, 1) == kStride - 1;
     if (first) {
       runs[0] &= ~std::uint64_t{1};
       ups.fill(0);
@@ -524,7 +573,9 @@ class ScreenDeflater {
   }
 
  private:
-  static constexpr std::size_t kBlockTokens = 4096;
+  // A screen is mostly one block: blocks of 1024 tokens measured 2% smaller, each with codes of
+  // its own, but every block costs the building of three codes.
+  static constexpr std::size_t kBlockTokens = 16384;
 
   // Sends the pending match as tokens of at most kMaxMatch, none shorter than kMinMatch.
   void EndMatch() {
@@ -775,6 +826,7 @@ class ScreenDeflater {
   std::size_t block_start_ = 0;  // where the block being gathered starts
   int pending_kind_ = kRun;
   std::size_t pending_length_ = 0;
+  bool row_is_one_byte_ = false;  // the last row made holds one byte value throughout
   std::array<std::uint32_t, kLiteralLengthSymbols> literal_frequencies_{};
   std::array<std::uint32_t, kDistanceSymbols> distance_frequencies_{};
   std::size_t token_count_ = 0;
@@ -803,6 +855,20 @@ std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t
     size -= n;
   }
   return adler;
+}
+
+std::vector<std::uint8_t> HuffmanCodeLengths(const std::vector<std::uint32_t>& frequencies,
+                                             int limit) {
+  std::vector<std::uint8_t> lengths(frequencies.size());
+  const auto used = static_cast<std::size_t>(std::count_if(frequencies.begin(), frequencies.end(),
+                                                           [](std::uint32_t f) { return f != 0; }));
+  // Past these no code of that depth exists.
+  if (frequencies.size() > kLiteralLengthSymbols || limit < 1 ||
+      (limit < 16 && used > (std::size_t{1} << limit))) {
+    return {};
+  }
+  BuildCodeLengths(frequencies.data(), frequencies.size(), limit, lengths.data());
+  return lengths;
 }
 
 void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -19,8 +20,15 @@ inline constexpr std::size_t kPngRowStride = 1 + kScreenWidth / 2;
 [[nodiscard]] std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data,
                                     std::size_t size);
 
-// Appends to `out` the zlib stream of the screen's image data: each row the "up" filter byte
-// and the row's packed pixels (the left one in the high half) less those of the row above.
+// The code lengths of a Huffman code for the frequencies of at most 286 symbols (empty for
+// more, or for more used symbols than a code of `limit` bits has), none longer than `limit` bits, 0
+// for the symbols of frequency 0. A code of a single symbol gets a second one beside it, unused, so
+// that every code is complete.
+[[nodiscard]] std::vector<std::uint8_t> HuffmanCodeLengths(
+    const std::vector<std::uint32_t>& frequencies, int limit);
+
+// Appends to `out` the zlib stream of the screen's image data: each row a filter byte of 0
+// (none) and the row's pixels two a byte, the left one in the high half.
 void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels);
 
 }  // namespace vellumar
