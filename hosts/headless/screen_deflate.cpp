@@ -289,20 +289,19 @@ class BitWriter {
     std::uint64_t pending;
     int filled;
 
-    // At most 56 bits, with room reserved for them. Eight bytes are stored each time, and the
-    // whole ones among them kept, so that fewer than eight bits stay held.
+    // At most 32 bits, with room reserved for them; four bytes go out whenever as many are
+    // held.
     void Put(std::uint64_t bits, int count) {
       pending |= bits << filled;
       filled += count;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &pending, 8);
-      } else {
-        for (int k = 0; k < 8; ++k) at[k] = static_cast<char>(pending >> (8 * k));
+      if (filled >= 32) {
+        const char bytes[4] = {static_cast<char>(pending), static_cast<char>(pending >> 8),
+                               static_cast<char>(pending >> 16), static_cast<char>(pending >> 24)};
+        std::memcpy(at, bytes, 4);
+        at += 4;
+        pending >>= 32;
+        filled -= 32;
       }
-      const int whole = filled / 8;
-      at += whole;
-      pending = whole == 8 ? 0 : pending >> (8 * whole);
-      filled -= 8 * whole;
     }
   };
   [[nodiscard]] Cursor Begin() { return {out_.data() + used_, pending_, filled_}; }
@@ -318,7 +317,10 @@ class BitWriter {
   }
   // Pads with zero bits to the next byte and sends what is held.
   void AlignToByte() {
-    if (filled_ > 0) out_[used_++] = static_cast<char>(pending_);
+    for (; filled_ > 0; filled_ -= 8) {
+      out_[used_++] = static_cast<char>(pending_);
+      pending_ >>= 8;
+    }
     filled_ = 0;
     pending_ = 0;
   }
@@ -758,34 +760,41 @@ class ScreenDeflater {
     distance_frequencies_.fill(0);
   }
 
-  // Each token's bits looked up whole, so that the loop has no branch on what the token is.
+  // Each token's bits looked up whole, so that the loop has no branch on what the token is: a
+  // literal's code, or a match's length code and extra bits, then its distance code and extra
+  // bits (none for a literal).
   void WriteTokens(const HuffmanCode& literals, const HuffmanCode& distances) {
-    // A token's bits shifted by 6, with their count below.
-    std::array<std::uint64_t, kTokenKinds> token_bits;
+    struct TokenBits {
+      std::uint32_t first;
+      std::uint32_t second;
+      std::uint8_t first_count;
+      std::uint8_t second_count;
+    };
+    std::array<TokenBits, kTokenKinds> token_bits;
     for (std::size_t value = 0; value < 256; ++value) {
-      token_bits[value] = std::uint64_t{literals.codes[value]} << 6 | literals.lengths[value];
+      token_bits[value] = {literals.codes[value], 0, literals.lengths[value], 0};
     }
     for (int kind : {kRun, kUp}) {
       const DistanceCode& distance = kDistanceCodes[kind];
-      const std::uint64_t distance_bits =
-          distances.codes[distance.symbol] | std::uint64_t{distance.extra}
-                                                 << distances.lengths[distance.symbol];
-      const int distance_count = distances.lengths[distance.symbol] + distance.extra_bits;
+      const int distance_code_bits = distances.lengths[distance.symbol];
+      const auto distance_bits = static_cast<std::uint32_t>(
+          distances.codes[distance.symbol] | std::uint32_t{distance.extra} << distance_code_bits);
+      const auto distance_count =
+          static_cast<std::uint8_t>(distance_code_bits + distance.extra_bits);
       for (std::size_t i = 0; i < kLengthCodes.size(); ++i) {
         const LengthCode& length = kLengthCodes[i];
         const int symbol_bits = literals.lengths[length.symbol];
-        const int length_count = symbol_bits + length.extra_bits;
-        const std::uint64_t bits = literals.codes[length.symbol] |
-                                   std::uint64_t{length.extra} << symbol_bits |
-                                   distance_bits << length_count;
-        token_bits[kFirstMatch + 256 * static_cast<std::size_t>(kind) + i] =
-            bits << 6 | static_cast<std::uint64_t>(length_count + distance_count);
+        token_bits[kFirstMatch + 256 * static_cast<std::size_t>(kind) + i] = {
+            literals.codes[length.symbol] | std::uint32_t{length.extra} << symbol_bits,
+            distance_bits, static_cast<std::uint8_t>(symbol_bits + length.extra_bits),
+            distance_count};
       }
     }
     BitWriter::Cursor cursor = bits_.Begin();
     for (std::size_t i = 0; i < token_count_; ++i) {
-      const std::uint64_t entry = token_bits[tokens_[i]];
-      cursor.Put(entry >> 6, static_cast<int>(entry & 63));
+      const TokenBits& entry = token_bits[tokens_[i]];
+      cursor.Put(entry.first, entry.first_count);
+      cursor.Put(entry.second, entry.second_count);
     }
     cursor.Put(literals.codes[kEndOfBlock], literals.lengths[kEndOfBlock]);
     bits_.End(cursor);
