@@ -34,13 +34,13 @@ constexpr std::size_t kAdlerBlock = 5552;
 // ---- Checksums
 
 constexpr auto kCrcTables = [] {
-  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  std::array<std::array<std::uint32_t, 256>, 8> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     tables[0][n] = c;
   }
-  // Table k: the CRC of a byte followed by k zero bytes, so that four bytes go at once.
+  // Table k: the CRC of a byte followed by k zero bytes, so that eight bytes go at once.
   for (std::size_t k = 1; k < tables.size(); ++k) {
     for (std::uint32_t n = 0; n < 256; ++n) {
       tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
@@ -184,19 +184,21 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
     lengths[symbols[0] == 0 ? 1 : 0] = 1;
     return;
   }
-  std::array<std::uint32_t, kLiteralLengthSymbols> weights{};
-  for (std::size_t i = 0; i < used; ++i) weights[i] = frequencies[symbols[i]];
   // Nodes 0..used-1 are the leaves in ascending weight, then the inner nodes as they are made.
   std::array<std::uint64_t, 2 * kLiteralLengthSymbols> node_weight{};
   std::array<std::uint16_t, 2 * kLiteralLengthSymbols> parent{};
   std::array<std::uint8_t, 2 * kLiteralLengthSymbols> depth{};
   std::array<std::uint16_t, kLiteralLengthSymbols> order{};
   {
-    for (std::size_t i = 0; i < used; ++i) order[i] = static_cast<std::uint16_t>(i);
-    std::sort(order.begin(), order.begin() + used, [&weights](std::uint16_t a, std::uint16_t b) {
-      return weights[a] != weights[b] ? weights[a] < weights[b] : a < b;
-    });
-    for (std::size_t i = 0; i < used; ++i) node_weight[i] = weights[order[i]];
+    // Sorted as one number each: the weight above, the place in `symbols` below.
+    std::array<std::uint64_t, kLiteralLengthSymbols> keys{};
+    for (std::size_t i = 0; i < used; ++i)
+      keys[i] = std::uint64_t{frequencies[symbols[i]]} << 16 | i;
+    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(used));
+    for (std::size_t i = 0; i < used; ++i) {
+      order[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
+      node_weight[i] = keys[i] >> 16;
+    }
     // Two queues: leaves in order, and inner nodes, which are made in ascending weight.
     std::size_t next_leaf = 0;
     std::size_t next_inner = used;
@@ -356,23 +358,32 @@ using RowMask = std::array<std::uint64_t, (kStride + 63) / 64 + 1>;
 void CompareRow(const std::uint8_t* row, const std::uint8_t* above, RowMask& runs, RowMask& ups) {
   runs.fill(0);
   ups.fill(0);
-  for (std::size_t i = 0; i < kStride; i += 16) {
+  // Four groups of sixteen bytes make a word, gathered in registers before it is stored.
+  for (std::size_t word = 0; word * 64 < kStride; ++word) {
+    std::uint64_t run_word = 0;
+    std::uint64_t up_word = 0;
+    for (std::size_t group = 0; group < 4 && word * 64 + group * 16 < kStride; ++group) {
+      const std::size_t i = word * 64 + group * 16;
 #if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 1));
-    const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
-    const auto run_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
-    const auto up_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, up)));
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 1));
+      const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+      const auto run_bits =
+          static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+      const auto up_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, up)));
 #else
-    std::uint64_t run_bits = 0;
-    std::uint64_t up_bits = 0;
-    for (std::size_t k = 0; k < 16; ++k) {
-      run_bits |= std::uint64_t{row[i + k] == row[i + k - 1]} << k;
-      up_bits |= std::uint64_t{row[i + k] == above[i + k]} << k;
-    }
+      std::uint64_t run_bits = 0;
+      std::uint64_t up_bits = 0;
+      for (std::size_t k = 0; k < 16; ++k) {
+        run_bits |= std::uint64_t{row[i + k] == row[i + k - 1]} << k;
+        up_bits |= std::uint64_t{row[i + k] == above[i + k]} << k;
+      }
 #endif
-    runs[i / 64] |= run_bits << (i % 64);
-    ups[i / 64] |= up_bits << (i % 64);
+      run_word |= run_bits << (16 * group);
+      up_word |= up_bits << (16 * group);
+    }
+    runs[word] = run_word;
+    ups[word] = up_word;
   }
   constexpr std::uint64_t kLastWord = (std::uint64_t{1} << (kStride % 64)) - 1;
   static_assert(kStride % 64 != 0, "the last word holds the row's end");
@@ -845,14 +856,15 @@ class ScreenDeflater {
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+  const auto& t = kCrcTables;
   std::uint32_t c = ~crc;
-  for (; size >= 4; size -= 4, data += 4) {
-    c ^= std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 | std::uint32_t{data[2]} << 16 |
-         std::uint32_t{data[3]} << 24;
-    c = kCrcTables[3][c & 0xFF] ^ kCrcTables[2][(c >> 8) & 0xFF] ^ kCrcTables[1][(c >> 16) & 0xFF] ^
-        kCrcTables[0][c >> 24];
+  for (; size >= 8; size -= 8, data += 8) {
+    const std::uint32_t low = c ^ (std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
+                                   std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24);
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+        t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
   }
-  for (; size > 0; --size, ++data) c = kCrcTables[0][(c ^ *data) & 0xFF] ^ (c >> 8);
+  for (; size > 0; --size, ++data) c = t[0][(c ^ *data) & 0xFF] ^ (c >> 8);
   return ~c;
 }
 
