@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include "platform/pixel_words.h"
@@ -72,20 +72,29 @@ const Screen::Pixels& Screen::BlackPixels() {
   return black;
 }
 
-// Every page of a new buffer costs a fault when first written; where the system can make them
-// all in one call (Linux 5.14 on) that costs about half as much. Elsewhere, or should the call
-// fail, the pages come one fault at a time as before.
-std::unique_ptr<Screen::Pixels> Screen::NewPixels(bool black) {
-  std::unique_ptr<Pixels> pixels(new Pixels);
-#if defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(pixels->data());
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t end = (start + sizeof(Pixels)) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+// Every page of a new buffer costs a fault when first written. Where the system can hand over
+// pages already made and zeroed in one call (Linux), that costs about half as much, and black
+// needs no writing at all. Elsewhere, or should the call fail, the buffer comes from the heap and
+// its pages come one fault at a time.
+Screen::PixelsPointer Screen::NewPixels(bool black) {
+#if defined(__linux__) && defined(MAP_POPULATE)
+  void* pages = mmap(nullptr, sizeof(Pixels), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages != MAP_FAILED) return PixelsPointer(new (pages) Pixels, ScreenPixelsRelease{true});
 #endif
+  PixelsPointer pixels(new Pixels, ScreenPixelsRelease{false});
   if (black) pixels->fill(kBlack);
   return pixels;
+}
+
+void ScreenPixelsRelease::operator()(Screen::Pixels* pixels) const {
+#if defined(__linux__) && defined(MAP_POPULATE)
+  if (mapped) {
+    munmap(pixels, sizeof(Screen::Pixels));
+    return;
+  }
+#endif
+  delete pixels;
 }
 
 // The new buffer is left uninitialised: every row is copied into it below.
@@ -197,7 +206,10 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
     const std::uint64_t word = words[y % 8];
     Colour* line = &pixels[Index(visible.left, y)];
-    if (!changed) changed = SpanDiffers(line, word, width);
+    // A row that already shows the pattern is left alone: clearing a fresh screen, or filling
+    // the same box again, writes nothing.
+    if (!SpanDiffers(line, word, width)) continue;
+    changed = true;
     if (word == (word & 0xFF) * kEveryByte) {
       std::memset(line, static_cast<Colour>(word), width);  // one colour all along the row
     } else {
