@@ -27,18 +27,6 @@ Wide FloorDiv(Wide a, Wide b) {  // b > 0
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// Whether any of the `count` pixels from `line` on differs from `word` repeated.
-bool SpanDiffers(const Colour* line, std::uint64_t word, std::size_t count) {
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    if (LoadPixels(line + i) != word) return true;
-  }
-  for (std::size_t k = 0; i < count; ++i, ++k) {
-    if (line[i] != static_cast<Colour>(word >> (8 * k))) return true;
-  }
-  return false;
-}
-
 // Writes `word` repeated over the `count` pixels from `line` on.
 void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
   std::size_t i = 0;
@@ -193,28 +181,27 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   const Colour ink = colour & kColourMask;
   const Colour paper = background & kColourMask;
   const auto width = static_cast<std::size_t>(visible.width());
-  bool changed = false;
-  std::uint64_t words[8];
-  for (std::size_t r = 0; r < 8; ++r) {
-    // The pattern row twice over: the eight bytes from column visible.left % 8 on are the
-    // colours of the eight pixels from visible.left on, or from any multiple of 8 past it.
+  // Each pattern row the rectangle uses, laid out once as it appears on the screen from
+  // visible.left on; then every screen row is one comparison and, where it differs, one copy.
+  const std::size_t rows_used =
+      std::min<std::size_t>(8, static_cast<std::size_t>(visible.height()));
+  std::array<std::array<Colour, kScreenWidth + 8>, 8> lines;
+  for (std::size_t k = 0; k < rows_used; ++k) {
+    const std::size_t r = static_cast<std::size_t>(visible.top + static_cast<std::int32_t>(k)) % 8;
     Colour cells[16];
-    for (unsigned k = 0; k < 16; ++k) cells[k] = (pattern[r] & (0x80u >> (k & 7))) ? ink : paper;
-    words[r] = LoadPixels(cells + (visible.left & 7));
+    for (unsigned b = 0; b < 16; ++b) cells[b] = (pattern[r] & (0x80u >> (b & 7))) ? ink : paper;
+    FillSpan(lines[r].data(), LoadPixels(cells + (visible.left & 7)), width);
   }
   Pixels& pixels = Storage();
+  bool changed = false;
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
-    const std::uint64_t word = words[y % 8];
+    const Colour* want = lines[static_cast<std::size_t>(y) % 8].data();
     Colour* line = &pixels[Index(visible.left, y)];
     // A row that already shows the pattern is left alone: clearing a fresh screen, or filling
     // the same box again, writes nothing.
-    if (!SpanDiffers(line, word, width)) continue;
+    if (std::memcmp(line, want, width) == 0) continue;
+    std::memcpy(line, want, width);
     changed = true;
-    if (word == (word & 0xFF) * kEveryByte) {
-      std::memset(line, static_cast<Colour>(word), width);  // one colour all along the row
-    } else {
-      FillSpan(line, word, width);
-    }
   }
   if (changed) NoteChange(visible.top, visible.bottom);
 }
