@@ -263,10 +263,7 @@ void Graphics::OutTextXY(std::int32_t x, std::int32_t y, std::string_view text) 
     // Glyphs past the 32-bit range are far off the screen; the screen clips the rest.
     if (pen > std::numeric_limits<std::int32_t>::max() - kBuiltinGlyphSize) return;
     const auto& glyph = kBuiltinFont8x8[static_cast<unsigned char>(ch)];
-    for (int row = 0; row < kBuiltinGlyphSize; ++row) {
-      if (std::int64_t{y} + row > std::numeric_limits<std::int32_t>::max()) break;
-      screen_.InkRow8(static_cast<std::int32_t>(pen), y + row, glyph[row], colour_);
-    }
+    screen_.InkRows8(static_cast<std::int32_t>(pen), y, glyph, kBuiltinGlyphSize, colour_);
     pen += kBuiltinGlyphSize;
   }
 }

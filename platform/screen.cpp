@@ -207,24 +207,46 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
 }
 
 void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour) {
-  if (bits == 0 || y < 0 || y >= kScreenHeight) return;
+  InkRows8(x, y, &bits, 1, colour);
+}
+
+void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
+                      Colour colour) {
+  const std::int64_t top = std::max<std::int64_t>(y, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(
+      std::int64_t{y} + static_cast<std::int64_t>(count) - 1, kScreenHeight - 1);
   const Colour ink = colour & kColourMask;
   if (x >= 0 && x <= kScreenWidth - 8) {
-    Colour* at = &Storage()[Index(x, y)];
-    const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
-    const std::uint64_t before = LoadPixels(at);
-    const std::uint64_t after = (before & ~mask) | (ink * kEveryByte & mask);
-    if (after != before) {
-      StorePixels(at, after);
-      NoteChange(y, y);
+    // One changed range for the whole glyph, rather than one per row.
+    std::int64_t first_changed = kScreenHeight;
+    std::int64_t last_changed = -1;
+    const std::uint64_t inks = ink * kEveryByte;
+    for (std::int64_t row = top; row <= bottom; ++row) {
+      const std::uint8_t bits = rows[row - y];
+      if (bits == 0) continue;
+      Colour* at = &Storage()[Index(x, static_cast<std::int32_t>(row))];
+      const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
+      const std::uint64_t before = LoadPixels(at);
+      const std::uint64_t after = (before & ~mask) | (inks & mask);
+      if (after != before) {
+        StorePixels(at, after);
+        first_changed = std::min(first_changed, row);
+        last_changed = row;
+      }
+    }
+    if (last_changed >= 0) {
+      NoteChange(static_cast<std::int32_t>(first_changed), static_cast<std::int32_t>(last_changed));
     }
     return;
   }
   // Across the left or right edge: pixel by pixel, in 64 bits so that no column wraps.
-  for (int k = 0; k < 8; ++k) {
-    const std::int64_t column = std::int64_t{x} + k;
-    if ((bits & (0x80u >> k)) && column >= 0 && column < kScreenWidth) {
-      Plot(static_cast<std::int32_t>(column), y, ink);
+  for (std::int64_t row = top; row <= bottom; ++row) {
+    const std::uint8_t bits = rows[row - y];
+    for (int k = 0; k < 8; ++k) {
+      const std::int64_t column = std::int64_t{x} + k;
+      if ((bits & (0x80u >> k)) && column >= 0 && column < kScreenWidth) {
+        Plot(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row), ink);
+      }
     }
   }
 }

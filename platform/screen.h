@@ -90,6 +90,9 @@ class Screen {
   // Inks the pixels (x + k, y), k = 0..7, where bit 7 - k of `bits` is set; the others keep
   // their colour. The pixels off the screen are skipped.
   void InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour);
+  // InkRow8 for `count` rows from (x, y) down, row k inked from rows[k]: a glyph at once.
+  void InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
+                Colour colour);
   // Copies pixels (x .. x + count - 1, y) into `out`; those off the screen read as black.
   void ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t count) const;
   // Sets pixels (x .. x + count - 1, y) from `in`; those off the screen are skipped.
