@@ -22,8 +22,9 @@ __extension__ typedef __int128 Wide;
 
 constexpr Colour kColourMask = 0x0F;
 
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-  const Wide q = a / b;
+template <typename T>
+T FloorDiv(T a, T b) {  // b > 0
+  const T q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
@@ -34,9 +35,35 @@ void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
   for (std::size_t k = 0; i < count; ++i, ++k) line[i] = static_cast<Colour>(word >> (8 * k));
 }
 
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
-  const Wide q = a / b;
+template <typename T>
+T CeilDiv(T a, T b) {  // b > 0
+  const T q = a / b;
   return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// A line of n major steps with m minor ones, 0 <= m <= n: narrows the steps [first, last] to
+// those whose minor offset q(i) = floor((2*i*m + n) / 2n) lies in [q_first, q_last], and gives
+// q and its remainder over 2n at the first of them; false when none is left. T holds the
+// products: 64 bits for lines up to 2^30 steps (every line on the screen), 128 beyond.
+template <typename T>
+bool FirstVisibleStep(std::int64_t n, std::int64_t m, std::int64_t q_first, std::int64_t q_last,
+                      std::int64_t& first, std::int64_t& last, std::int64_t& q,
+                      std::int64_t& rest) {
+  const T two_n = T{2} * n;
+  if (m > 0) {
+    // q(i) >= k  <=>  2*i*m + n >= 2*n*k;  q(i) <= k  <=>  2*i*m + n <= 2*n*(k + 1) - 1.
+    const T two_m = T{2} * m;
+    const T from_q = std::max<T>(first, CeilDiv<T>(two_n * q_first - n, two_m));
+    const T to_q = std::min<T>(last, FloorDiv<T>(two_n * (q_last + 1) - n - 1, two_m));
+    if (from_q > to_q) return false;
+    // Both now lie within the old [first, last], so they fit 64 bits.
+    first = static_cast<std::int64_t>(from_q);
+    last = static_cast<std::int64_t>(to_q);
+  }
+  const T numerator = T{2} * first * m + n;
+  q = static_cast<std::int64_t>(numerator / two_n);
+  rest = static_cast<std::int64_t>(numerator % two_n);
+  return true;
 }
 
 // The steps i (0..n) whose coordinate start + sign * i lies in [low, high].
@@ -361,22 +388,13 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
   std::int64_t q_last = m;
   StepsInside(minor_start, minor_sign, 0, minor_max, q_first, q_last);
   if (first > last || q_first > q_last) return;
-  // q(i) >= k  <=>  2*i*m + n >= 2*n*k;  q(i) <= k  <=>  2*i*m + n <= 2*n*(k + 1) - 1.
-  if (m > 0) {
-    const Wide two_n = Wide{2} * n;
-    const Wide two_m = Wide{2} * m;
-    const Wide from_q = std::max<Wide>(first, CeilDiv(two_n * q_first - n, two_m));
-    const Wide to_q = std::min<Wide>(last, FloorDiv(two_n * (q_last + 1) - n - 1, two_m));
-    if (from_q > to_q) return;
-    // Both now lie within the old [first, last], so they fit 64 bits.
-    first = static_cast<std::int64_t>(from_q);
-    last = static_cast<std::int64_t>(to_q);
-  }
-
-  // The minor offset at the first visible step, and its remainder over 2n.
-  const Wide numerator = Wide{2} * first * m + n;
-  std::int64_t q = static_cast<std::int64_t>(numerator / (Wide{2} * n));
-  std::int64_t rest = static_cast<std::int64_t>(numerator % (Wide{2} * n));
+  constexpr std::int64_t kNarrowSteps = std::int64_t{1} << 30;
+  std::int64_t q = 0;
+  std::int64_t rest = 0;
+  const bool visible =
+      n < kNarrowSteps ? FirstVisibleStep<std::int64_t>(n, m, q_first, q_last, first, last, q, rest)
+                       : FirstVisibleStep<Wide>(n, m, q_first, q_last, first, last, q, rest);
+  if (!visible) return;
   const Colour c = colour & kColourMask;
   Pixels& pixels = Storage();
   const std::uint64_t next = generation_ + 1;
