@@ -317,11 +317,11 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
       &Storage()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))];
   const Colour* from = in + first;
   const auto n = static_cast<std::size_t>(last - first + 1);
-  // Sixteen pixels at a time, in the compiler's portable vector type.
+  // Sixteen pixels at a time, in the compiler's portable vector type. A span that is not a
+  // multiple of sixteen ends with the last sixteen pixels, overlapping the block before: the
+  // pixels written twice get the same colour, and the second time they already match.
   typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
-  Pixels16 differences{};
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  const auto write16 = [&](std::size_t i, Pixels16& differences) {
     Pixels16 now;
     Pixels16 before;
     std::memcpy(&now, from + i, sizeof now);
@@ -329,13 +329,21 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     now &= kColourMask;
     differences |= now ^ before;
     std::memcpy(line + i, &now, sizeof now);
-  }
-  std::uint64_t difference = LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences)) |
-                             LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences) + 8);
-  for (; i < n; ++i) {
-    const Colour c = from[i] & kColourMask;
-    difference |= line[i] ^ c;
-    line[i] = c;
+  };
+  std::uint64_t difference = 0;
+  if (n >= 16) {
+    Pixels16 differences{};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) write16(i, differences);
+    if (i < n) write16(n - 16, differences);
+    difference = LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences)) |
+                 LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences) + 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Colour c = from[i] & kColourMask;
+      difference |= line[i] ^ c;
+      line[i] = c;
+    }
   }
   if (difference != 0) NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
 }
