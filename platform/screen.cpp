@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #if defined(__linux__)
@@ -87,12 +88,50 @@ const Screen::Pixels& Screen::BlackPixels() {
   return black;
 }
 
+#if defined(__linux__) && defined(MAP_POPULATE)
+namespace {
+
+// Buffers of screens that are gone, kept for the next screens: giving 300 KB back to the system
+// costs more than making it (0.18 ms against 0.13 ms here), while at exit the system takes all
+// the pages back at once for almost nothing. A few are kept; a program has two or three screens.
+class SpareBuffers {
+ public:
+  Screen::Pixels* Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return count_ == 0 ? nullptr : spare_[--count_];
+  }
+  bool Keep(Screen::Pixels* pixels) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == spare_.size()) return false;
+    spare_[count_++] = pixels;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<Screen::Pixels*, 4> spare_{};
+  std::size_t count_ = 0;
+};
+
+// Never destroyed: the buffers it holds at exit go back with the rest of the process.
+SpareBuffers& Spares() {
+  static auto* spares = new SpareBuffers;
+  return *spares;
+}
+
+}  // namespace
+#endif
+
 // Every page of a new buffer costs a fault when first written. Where the system can hand over
 // pages already made and zeroed in one call (Linux), that costs about half as much, and black
-// needs no writing at all. Elsewhere, or should the call fail, the buffer comes from the heap and
-// its pages come one fault at a time.
+// needs no writing at all; a spare buffer costs no fault at all. Elsewhere, or should the call
+// fail, the buffer comes from the heap and its pages come one fault at a time.
 Screen::PixelsPointer Screen::NewPixels(bool black) {
 #if defined(__linux__) && defined(MAP_POPULATE)
+  if (Pixels* spare = Spares().Take()) {
+    if (black) spare->fill(kBlack);
+    return PixelsPointer(spare, ScreenPixelsRelease{true});
+  }
   void* pages = mmap(nullptr, sizeof(Pixels), PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (pages != MAP_FAILED) return PixelsPointer(new (pages) Pixels, ScreenPixelsRelease{true});
@@ -105,7 +144,7 @@ Screen::PixelsPointer Screen::NewPixels(bool black) {
 void ScreenPixelsRelease::operator()(Screen::Pixels* pixels) const {
 #if defined(__linux__) && defined(MAP_POPULATE)
   if (mapped) {
-    munmap(pixels, sizeof(Screen::Pixels));
+    if (!Spares().Keep(pixels)) munmap(pixels, sizeof(Screen::Pixels));
     return;
   }
 #endif
