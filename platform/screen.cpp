@@ -29,6 +29,18 @@ T FloorDiv(T a, T b) {  // b > 0
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// Whether any of the `count` pixels from `line` on differs from `word` repeated.
+bool SpanDiffers(const Colour* line, std::uint64_t word, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    if (LoadPixels(line + i) != word) return true;
+  }
+  for (std::size_t k = 0; i < count; ++i, ++k) {
+    if (line[i] != static_cast<Colour>(word >> (8 * k))) return true;
+  }
+  return false;
+}
+
 // Writes `word` repeated over the `count` pixels from `line` on.
 void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
   std::size_t i = 0;
@@ -443,6 +455,19 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
                        : FirstVisibleStep<Wide>(n, m, q_first, q_last, first, last, q, rest);
   if (!visible) return;
   const Colour c = colour & kColourMask;
+  if (m == 0 && x_major) {
+    // A level line is one span of its row: the frames of the boxes and the axis.
+    const std::int64_t a = major_start + major_sign * first;
+    const std::int64_t b = major_start + major_sign * last;
+    const auto count = static_cast<std::size_t>(std::max(a, b) - std::min(a, b) + 1);
+    const auto row = static_cast<std::int32_t>(minor_start);
+    Colour* span = &Storage()[Index(static_cast<std::int32_t>(std::min(a, b)), row)];
+    if (SpanDiffers(span, c * kEveryByte, count)) {
+      std::memset(span, c, count);
+      NoteChange(row, row);
+    }
+    return;
+  }
   Pixels& pixels = Storage();
   const std::uint64_t next = generation_ + 1;
   bool changed = false;
