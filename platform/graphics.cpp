@@ -121,7 +121,8 @@ bool HasAvx2() {
 
 // `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
 // bit 7 the leftmost. The widest way the processor has goes first, and the groups it leaves
-// over take the narrower ones, so that every way is used on rows of every length.
+// over take the narrower ones, so rows of the lengths that leave groups over also run (and test)
+// the narrower ways.
 void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
   std::size_t j = 0;
 #if defined(__SSE2__)
