@@ -108,15 +108,13 @@ __attribute__((target("avx2"))) std::size_t PackQuadsAvx2(const Colour* pixels, 
   return j;
 }
 
-// What the processor has, asked once, at the first use (after the start-up code has read it).
+// Whether the processor has SSSE3, asked once, at the first use (after the start-up code has read
+// the processor's features).
 bool HasSsse3() {
   static const bool has = __builtin_cpu_supports("ssse3");
   return has;
 }
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+
 #endif
 
 // `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
@@ -126,7 +124,7 @@ bool HasAvx2() {
 void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
   std::size_t j = 0;
 #if defined(__SSE2__)
-  if (HasAvx2()) j = PackQuadsAvx2(pixels, groups, out, stride);
+  if (ProcessorHasAvx2()) j = PackQuadsAvx2(pixels, groups, out, stride);
   j += HasSsse3() ? PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride)
                   : PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
 #endif
@@ -194,7 +192,7 @@ __attribute__((target("avx2"))) std::size_t UnpackQuadsAvx2(const std::uint8_t* 
 void UnpackRow(const std::uint8_t* planes, std::size_t bytes, std::size_t first, std::size_t last,
                Colour* out) {
 #if defined(__SSE2__)
-  if (HasAvx2()) {
+  if (ProcessorHasAvx2()) {
     const std::size_t done = UnpackQuadsAvx2(planes, bytes, first, last, out);
     first += done;
     out += done * kPixelsPerByte;

@@ -11,6 +11,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/pixel_words.h"
 
@@ -40,6 +43,27 @@ bool SpanDiffers(const Colour* line, std::uint64_t word, std::size_t count) {
   }
   return false;
 }
+
+#if defined(__SSE2__)
+// WriteSpan's copy with AVX2, 32 pixels at a time and the last 32 overlapping the block before,
+// for spans of at least 32: whether any pixel changed.
+__attribute__((target("avx2"))) bool CopyColours32(Colour* line, const Colour* from,
+                                                   std::size_t count) {
+  const __m256i mask = _mm256_set1_epi8(0x0F);
+  __m256i differences = _mm256_setzero_si256();
+  const auto copy = [&](std::size_t i) __attribute__((target("avx2"))) {
+    const __m256i now =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), mask);
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+    differences = _mm256_or_si256(differences, _mm256_xor_si256(now, before));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), now);
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) copy(i);
+  if (i < count) copy(count - 32);
+  return _mm256_testz_si256(differences, differences) == 0;
+}
+#endif
 
 // Writes `word` repeated over the `count` pixels from `line` on.
 void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
@@ -382,6 +406,13 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     std::memcpy(line + i, &now, sizeof now);
   };
   std::uint64_t difference = 0;
+#if defined(__SSE2__)
+  if (n >= 32 && ProcessorHasAvx2()) {
+    if (CopyColours32(line, from, n))
+      NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
+    return;
+  }
+#endif
   if (n >= 16) {
     Pixels16 differences{};
     std::size_t i = 0;
