@@ -104,7 +104,7 @@ RunResult RunVellumar(Host& host, const PlatformOptions& options) {
   const auto platform = std::make_unique<Platform>(host, options);
   const auto state = std::make_unique<ProgramState>();
   const RunResult result = RunToTheEnd(*platform, *state);
-  host.RunEnded();
+  host.RunEnded(platform->screen());
   return result;
 }
 

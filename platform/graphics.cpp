@@ -8,8 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/host.h"
@@ -86,14 +85,48 @@ std::size_t PackPairsSse2(const Colour* pixels, std::size_t groups, std::uint8_t
 }
 #endif
 
+#if defined(__SSE2__)
+// With AVX2 four groups at a time, the same way as PackPairsSsse3: the shuffle works within each
+// half of the register, and the mask gives the four groups' bytes of one plane in order.
+__attribute__((target("avx2"))) std::size_t PackQuadsAvx2(const Colour* pixels, std::size_t groups,
+                                                          std::uint8_t* out, std::size_t stride) {
+  const __m256i reverse = _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                                          9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+  const auto store = [](std::uint8_t* at, int mask) {
+    const auto bytes = static_cast<std::uint32_t>(mask);
+    std::memcpy(at, &bytes, sizeof bytes);
+  };
+  std::size_t j = 0;
+  for (; j + 4 <= groups; j += 4) {
+    const __m256i v = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + j * kPixelsPerByte)), reverse);
+    store(out + j, _mm256_movemask_epi8(_mm256_slli_epi16(v, 7)));
+    store(out + stride + j, _mm256_movemask_epi8(_mm256_slli_epi16(v, 6)));
+    store(out + 2 * stride + j, _mm256_movemask_epi8(_mm256_slli_epi16(v, 5)));
+    store(out + 3 * stride + j, _mm256_movemask_epi8(_mm256_slli_epi16(v, 4)));
+  }
+  return j;
+}
+
+// Whether the processor has SSSE3, asked once, at the first use (after the start-up code has read
+// the processor's features).
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+#endif
+
 // `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
-// bit 7 the leftmost.
+// bit 7 the leftmost. The widest way the processor has goes first, and the groups it leaves
+// over take the narrower ones, so rows of the lengths that leave groups over also run (and test)
+// the narrower ways.
 void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
   std::size_t j = 0;
 #if defined(__SSE2__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  j = ssse3 ? PackPairsSsse3(pixels, groups, out, stride)
-            : PackPairsSse2(pixels, groups, out, stride);
+  if (ProcessorHasAvx2()) j = PackQuadsAvx2(pixels, groups, out, stride);
+  j += HasSsse3() ? PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride)
+                  : PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
 #endif
   for (; j < groups; ++j) {
     const std::uint64_t group = LoadPixels(pixels + j * kPixelsPerByte);
@@ -113,10 +146,58 @@ constexpr auto kPlaneBits = [] {
   return table;
 }();
 
+#if defined(__SSE2__)
+// One plane's colour bit for the 32 pixels of its four bytes at `at`: each byte goes to the
+// eight pixels of its group, each pixel keeps its own bit, and a set bit becomes `colour_bit`.
+__attribute__((target("avx2"), always_inline)) inline __m256i PlaneBits(const std::uint8_t* at,
+                                                                        __m256i spread, __m256i bit,
+                                                                        __m256i colour_bit) {
+  std::uint32_t four;
+  std::memcpy(&four, at, sizeof four);
+  const __m256i spread_bits =
+      _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(four)), spread);
+  return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(spread_bits, bit), bit), colour_bit);
+}
+
+// Four groups at a time with AVX2: each plane's four bytes go to every byte of their group, the
+// byte keeps its pixel's bit, and a set bit becomes the plane's colour bit. Returns the number of
+// groups done from `first` on.
+__attribute__((target("avx2"))) std::size_t UnpackQuadsAvx2(const std::uint8_t* planes,
+                                                            std::size_t bytes, std::size_t first,
+                                                            std::size_t last, Colour* out) {
+  // The shuffle works within each half: the low half spreads bytes 0 and 1, the high half
+  // bytes 2 and 3 of its own copy.
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                          2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bit = _mm256_set1_epi64x(0x0102040810204080);
+  const __m256i bit0 = _mm256_set1_epi8(1);
+  const __m256i bit1 = _mm256_set1_epi8(2);
+  const __m256i bit2 = _mm256_set1_epi8(4);
+  const __m256i bit3 = _mm256_set1_epi8(8);
+  std::size_t j = first;
+  for (; j + 3 <= last; j += 4, out += 4 * kPixelsPerByte) {
+    const __m256i colours =
+        _mm256_or_si256(_mm256_or_si256(PlaneBits(planes + j, spread, bit, bit0),
+                                        PlaneBits(planes + bytes + j, spread, bit, bit1)),
+                        _mm256_or_si256(PlaneBits(planes + 2 * bytes + j, spread, bit, bit2),
+                                        PlaneBits(planes + 3 * bytes + j, spread, bit, bit3)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), colours);
+  }
+  return j - first;
+}
+#endif
+
 // The groups of eight pixels `first` to `last` of a row from its four bit planes of `bytes`
 // bytes each, into `out`.
 void UnpackRow(const std::uint8_t* planes, std::size_t bytes, std::size_t first, std::size_t last,
                Colour* out) {
+#if defined(__SSE2__)
+  if (ProcessorHasAvx2()) {
+    const std::size_t done = UnpackQuadsAvx2(planes, bytes, first, last, out);
+    first += done;
+    out += done * kPixelsPerByte;
+  }
+#endif
   const std::uint8_t* plane0 = planes;
   const std::uint8_t* plane1 = planes + bytes;
   const std::uint8_t* plane2 = planes + 2 * bytes;
@@ -263,10 +344,7 @@ void Graphics::OutTextXY(std::int32_t x, std::int32_t y, std::string_view text) 
     // Glyphs past the 32-bit range are far off the screen; the screen clips the rest.
     if (pen > std::numeric_limits<std::int32_t>::max() - kBuiltinGlyphSize) return;
     const auto& glyph = kBuiltinFont8x8[static_cast<unsigned char>(ch)];
-    for (int row = 0; row < kBuiltinGlyphSize; ++row) {
-      if (std::int64_t{y} + row > std::numeric_limits<std::int32_t>::max()) break;
-      screen_.InkRow8(static_cast<std::int32_t>(pen), y + row, glyph[row], colour_);
-    }
+    screen_.InkRows8(static_cast<std::int32_t>(pen), y, glyph, kBuiltinGlyphSize, colour_);
     pen += kBuiltinGlyphSize;
   }
 }

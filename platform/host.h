@@ -52,9 +52,10 @@ class Host {
   // Graphics mode starts or ends; the screen keeps its last picture after it ends.
   virtual void GraphicsMode(bool on) = 0;
 
-  // The run is over, whatever ended it (also a failure nobody handled). The screen is still the
-  // program's during this call and gone after it: a host that shows the last picture takes it now.
-  virtual void RunEnded() {}
+  // The run is over, whatever ended it (also a failure nobody handled). `screen` is the screen
+  // as the run left it, and gone after this call: a host that shows or keeps the last picture
+  // takes it now, by moving it out if it likes (nothing draws on it any more).
+  virtual void RunEnded(Screen& /*screen*/) {}
 };
 
 }  // namespace vellumar

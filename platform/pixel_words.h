@@ -41,4 +41,13 @@ inline void StorePixels(std::uint8_t* at, std::uint64_t word) {
   std::memcpy(at, &word, sizeof word);
 }
 
+#if defined(__SSE2__)
+// Whether the processor has AVX2, asked once at the first use (after the start-up code has read
+// the processor's features).
+[[nodiscard]] inline bool ProcessorHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace vellumar

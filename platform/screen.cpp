@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
+#endif
+#if defined(__SSE2__)
+#include <immintrin.h>
 #endif
 
 #include "platform/pixel_words.h"
@@ -22,8 +26,9 @@ __extension__ typedef __int128 Wide;
 
 constexpr Colour kColourMask = 0x0F;
 
-Wide FloorDiv(Wide a, Wide b) {  // b > 0
-  const Wide q = a / b;
+template <typename T>
+T FloorDiv(T a, T b) {  // b > 0
+  const T q = a / b;
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
@@ -39,6 +44,27 @@ bool SpanDiffers(const Colour* line, std::uint64_t word, std::size_t count) {
   return false;
 }
 
+#if defined(__SSE2__)
+// WriteSpan's copy with AVX2, 32 pixels at a time and the last 32 overlapping the block before,
+// for spans of at least 32: whether any pixel changed.
+__attribute__((target("avx2"))) bool CopyColours32(Colour* line, const Colour* from,
+                                                   std::size_t count) {
+  const __m256i mask = _mm256_set1_epi8(0x0F);
+  __m256i differences = _mm256_setzero_si256();
+  const auto copy = [&](std::size_t i) __attribute__((target("avx2"))) {
+    const __m256i now =
+        _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), mask);
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + i));
+    differences = _mm256_or_si256(differences, _mm256_xor_si256(now, before));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + i), now);
+  };
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) copy(i);
+  if (i < count) copy(count - 32);
+  return _mm256_testz_si256(differences, differences) == 0;
+}
+#endif
+
 // Writes `word` repeated over the `count` pixels from `line` on.
 void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
   std::size_t i = 0;
@@ -46,9 +72,35 @@ void FillSpan(Colour* line, std::uint64_t word, std::size_t count) {
   for (std::size_t k = 0; i < count; ++i, ++k) line[i] = static_cast<Colour>(word >> (8 * k));
 }
 
-Wide CeilDiv(Wide a, Wide b) {  // b > 0
-  const Wide q = a / b;
+template <typename T>
+T CeilDiv(T a, T b) {  // b > 0
+  const T q = a / b;
   return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// A line of n major steps with m minor ones, 0 <= m <= n: narrows the steps [first, last] to
+// those whose minor offset q(i) = floor((2*i*m + n) / 2n) lies in [q_first, q_last], and gives
+// q and its remainder over 2n at the first of them; false when none is left. T holds the
+// products: 64 bits for lines up to 2^30 steps (every line on the screen), 128 beyond.
+template <typename T>
+bool FirstVisibleStep(std::int64_t n, std::int64_t m, std::int64_t q_first, std::int64_t q_last,
+                      std::int64_t& first, std::int64_t& last, std::int64_t& q,
+                      std::int64_t& rest) {
+  const T two_n = T{2} * n;
+  if (m > 0) {
+    // q(i) >= k  <=>  2*i*m + n >= 2*n*k;  q(i) <= k  <=>  2*i*m + n <= 2*n*(k + 1) - 1.
+    const T two_m = T{2} * m;
+    const T from_q = std::max<T>(first, CeilDiv<T>(two_n * q_first - n, two_m));
+    const T to_q = std::min<T>(last, FloorDiv<T>(two_n * (q_last + 1) - n - 1, two_m));
+    if (from_q > to_q) return false;
+    // Both now lie within the old [first, last], so they fit 64 bits.
+    first = static_cast<std::int64_t>(from_q);
+    last = static_cast<std::int64_t>(to_q);
+  }
+  const T numerator = T{2} * first * m + n;
+  q = static_cast<std::int64_t>(numerator / two_n);
+  rest = static_cast<std::int64_t>(numerator % two_n);
+  return true;
 }
 
 // The steps i (0..n) whose coordinate start + sign * i lies in [low, high].
@@ -72,20 +124,67 @@ const Screen::Pixels& Screen::BlackPixels() {
   return black;
 }
 
-// Every page of a new buffer costs a fault when first written; where the system can make them
-// all in one call (Linux 5.14 on) that costs about half as much. Elsewhere, or should the call
-// fail, the pages come one fault at a time as before.
-std::unique_ptr<Screen::Pixels> Screen::NewPixels(bool black) {
-  std::unique_ptr<Pixels> pixels(new Pixels);
-#if defined(MADV_POPULATE_WRITE)
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(pixels->data());
-  const std::uintptr_t first = (start + page - 1) / page * page;
-  const std::uintptr_t end = (start + sizeof(Pixels)) / page * page;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#if defined(__linux__) && defined(MAP_POPULATE)
+namespace {
+
+// Buffers of screens that are gone, kept for the next screens: giving 300 KB back to the system
+// costs more than making it (0.18 ms against 0.13 ms here), while at exit the system takes all
+// the pages back at once for almost nothing. A few are kept; a program has two or three screens.
+class SpareBuffers {
+ public:
+  Screen::Pixels* Take() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return count_ == 0 ? nullptr : spare_[--count_];
+  }
+  bool Keep(Screen::Pixels* pixels) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == spare_.size()) return false;
+    spare_[count_++] = pixels;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<Screen::Pixels*, 4> spare_{};
+  std::size_t count_ = 0;
+};
+
+// Never destroyed: the buffers it holds at exit go back with the rest of the process.
+SpareBuffers& Spares() {
+  static auto* spares = new SpareBuffers;
+  return *spares;
+}
+
+}  // namespace
 #endif
+
+// Every page of a new buffer costs a fault when first written. Where the system can hand over
+// pages already made and zeroed in one call (Linux), that costs about half as much, and black
+// needs no writing at all; a spare buffer costs no fault at all. Elsewhere, or should the call
+// fail, the buffer comes from the heap and its pages come one fault at a time.
+Screen::PixelsPointer Screen::NewPixels(bool black) {
+#if defined(__linux__) && defined(MAP_POPULATE)
+  if (Pixels* spare = Spares().Take()) {
+    if (black) spare->fill(kBlack);
+    return PixelsPointer(spare, ScreenPixelsRelease{true});
+  }
+  void* pages = mmap(nullptr, sizeof(Pixels), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (pages != MAP_FAILED) return PixelsPointer(new (pages) Pixels, ScreenPixelsRelease{true});
+#endif
+  PixelsPointer pixels(new Pixels, ScreenPixelsRelease{false});
   if (black) pixels->fill(kBlack);
   return pixels;
+}
+
+void ScreenPixelsRelease::operator()(Screen::Pixels* pixels) const {
+#if defined(__linux__) && defined(MAP_POPULATE)
+  if (mapped) {
+    if (!Spares().Keep(pixels)) munmap(pixels, sizeof(Screen::Pixels));
+    return;
+  }
+#endif
+  delete pixels;
 }
 
 // The new buffer is left uninitialised: every row is copied into it below.
@@ -184,48 +283,72 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   const Colour ink = colour & kColourMask;
   const Colour paper = background & kColourMask;
   const auto width = static_cast<std::size_t>(visible.width());
-  bool changed = false;
-  std::uint64_t words[8];
-  for (std::size_t r = 0; r < 8; ++r) {
-    // The pattern row twice over: the eight bytes from column visible.left % 8 on are the
-    // colours of the eight pixels from visible.left on, or from any multiple of 8 past it.
+  // Each pattern row the rectangle uses, laid out once as it appears on the screen from
+  // visible.left on; then every screen row is one comparison and, where it differs, one copy.
+  const std::size_t rows_used =
+      std::min<std::size_t>(8, static_cast<std::size_t>(visible.height()));
+  std::array<std::array<Colour, kScreenWidth + 8>, 8> lines;
+  for (std::size_t k = 0; k < rows_used; ++k) {
+    const std::size_t r = static_cast<std::size_t>(visible.top + static_cast<std::int32_t>(k)) % 8;
     Colour cells[16];
-    for (unsigned k = 0; k < 16; ++k) cells[k] = (pattern[r] & (0x80u >> (k & 7))) ? ink : paper;
-    words[r] = LoadPixels(cells + (visible.left & 7));
+    for (unsigned b = 0; b < 16; ++b) cells[b] = (pattern[r] & (0x80u >> (b & 7))) ? ink : paper;
+    FillSpan(lines[r].data(), LoadPixels(cells + (visible.left & 7)), width);
   }
   Pixels& pixels = Storage();
+  bool changed = false;
   for (std::int32_t y = visible.top; y <= visible.bottom; ++y) {
-    const std::uint64_t word = words[y % 8];
+    const Colour* want = lines[static_cast<std::size_t>(y) % 8].data();
     Colour* line = &pixels[Index(visible.left, y)];
-    if (!changed) changed = SpanDiffers(line, word, width);
-    if (word == (word & 0xFF) * kEveryByte) {
-      std::memset(line, static_cast<Colour>(word), width);  // one colour all along the row
-    } else {
-      FillSpan(line, word, width);
-    }
+    // A row that already shows the pattern is left alone: clearing a fresh screen, or filling
+    // the same box again, writes nothing.
+    if (std::memcmp(line, want, width) == 0) continue;
+    std::memcpy(line, want, width);
+    changed = true;
   }
   if (changed) NoteChange(visible.top, visible.bottom);
 }
 
 void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour) {
-  if (bits == 0 || y < 0 || y >= kScreenHeight) return;
+  InkRows8(x, y, &bits, 1, colour);
+}
+
+void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
+                      Colour colour) {
+  const std::int64_t top = std::max<std::int64_t>(y, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(
+      std::int64_t{y} + static_cast<std::int64_t>(count) - 1, kScreenHeight - 1);
   const Colour ink = colour & kColourMask;
   if (x >= 0 && x <= kScreenWidth - 8) {
-    Colour* at = &Storage()[Index(x, y)];
-    const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
-    const std::uint64_t before = LoadPixels(at);
-    const std::uint64_t after = (before & ~mask) | (ink * kEveryByte & mask);
-    if (after != before) {
-      StorePixels(at, after);
-      NoteChange(y, y);
+    // One changed range for the whole glyph, rather than one per row.
+    std::int64_t first_changed = kScreenHeight;
+    std::int64_t last_changed = -1;
+    const std::uint64_t inks = ink * kEveryByte;
+    for (std::int64_t row = top; row <= bottom; ++row) {
+      const std::uint8_t bits = rows[row - y];
+      if (bits == 0) continue;
+      Colour* at = &Storage()[Index(x, static_cast<std::int32_t>(row))];
+      const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
+      const std::uint64_t before = LoadPixels(at);
+      const std::uint64_t after = (before & ~mask) | (inks & mask);
+      if (after != before) {
+        StorePixels(at, after);
+        first_changed = std::min(first_changed, row);
+        last_changed = row;
+      }
+    }
+    if (last_changed >= 0) {
+      NoteChange(static_cast<std::int32_t>(first_changed), static_cast<std::int32_t>(last_changed));
     }
     return;
   }
   // Across the left or right edge: pixel by pixel, in 64 bits so that no column wraps.
-  for (int k = 0; k < 8; ++k) {
-    const std::int64_t column = std::int64_t{x} + k;
-    if ((bits & (0x80u >> k)) && column >= 0 && column < kScreenWidth) {
-      Plot(static_cast<std::int32_t>(column), y, ink);
+  for (std::int64_t row = top; row <= bottom; ++row) {
+    const std::uint8_t bits = rows[row - y];
+    for (int k = 0; k < 8; ++k) {
+      const std::int64_t column = std::int64_t{x} + k;
+      if ((bits & (0x80u >> k)) && column >= 0 && column < kScreenWidth) {
+        Plot(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row), ink);
+      }
     }
   }
 }
@@ -269,11 +392,11 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
       &Storage()[Index(static_cast<std::int32_t>(x + first), static_cast<std::int32_t>(y))];
   const Colour* from = in + first;
   const auto n = static_cast<std::size_t>(last - first + 1);
-  // Sixteen pixels at a time, in the compiler's portable vector type.
+  // Sixteen pixels at a time, in the compiler's portable vector type. A span that is not a
+  // multiple of sixteen ends with the last sixteen pixels, overlapping the block before: the
+  // pixels written twice get the same colour, and the second time they already match.
   typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
-  Pixels16 differences{};
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  const auto write16 = [&](std::size_t i, Pixels16& differences) {
     Pixels16 now;
     Pixels16 before;
     std::memcpy(&now, from + i, sizeof now);
@@ -281,13 +404,28 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     now &= kColourMask;
     differences |= now ^ before;
     std::memcpy(line + i, &now, sizeof now);
+  };
+  std::uint64_t difference = 0;
+#if defined(__SSE2__)
+  if (n >= 32 && ProcessorHasAvx2()) {
+    if (CopyColours32(line, from, n))
+      NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
+    return;
   }
-  std::uint64_t difference = LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences)) |
-                             LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences) + 8);
-  for (; i < n; ++i) {
-    const Colour c = from[i] & kColourMask;
-    difference |= line[i] ^ c;
-    line[i] = c;
+#endif
+  if (n >= 16) {
+    Pixels16 differences{};
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) write16(i, differences);
+    if (i < n) write16(n - 16, differences);
+    difference = LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences)) |
+                 LoadPixels(reinterpret_cast<const std::uint8_t*>(&differences) + 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Colour c = from[i] & kColourMask;
+      difference |= line[i] ^ c;
+      line[i] = c;
+    }
   }
   if (difference != 0) NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
 }
@@ -340,23 +478,27 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
   std::int64_t q_last = m;
   StepsInside(minor_start, minor_sign, 0, minor_max, q_first, q_last);
   if (first > last || q_first > q_last) return;
-  // q(i) >= k  <=>  2*i*m + n >= 2*n*k;  q(i) <= k  <=>  2*i*m + n <= 2*n*(k + 1) - 1.
-  if (m > 0) {
-    const Wide two_n = Wide{2} * n;
-    const Wide two_m = Wide{2} * m;
-    const Wide from_q = std::max<Wide>(first, CeilDiv(two_n * q_first - n, two_m));
-    const Wide to_q = std::min<Wide>(last, FloorDiv(two_n * (q_last + 1) - n - 1, two_m));
-    if (from_q > to_q) return;
-    // Both now lie within the old [first, last], so they fit 64 bits.
-    first = static_cast<std::int64_t>(from_q);
-    last = static_cast<std::int64_t>(to_q);
-  }
-
-  // The minor offset at the first visible step, and its remainder over 2n.
-  const Wide numerator = Wide{2} * first * m + n;
-  std::int64_t q = static_cast<std::int64_t>(numerator / (Wide{2} * n));
-  std::int64_t rest = static_cast<std::int64_t>(numerator % (Wide{2} * n));
+  constexpr std::int64_t kNarrowSteps = std::int64_t{1} << 30;
+  std::int64_t q = 0;
+  std::int64_t rest = 0;
+  const bool visible =
+      n < kNarrowSteps ? FirstVisibleStep<std::int64_t>(n, m, q_first, q_last, first, last, q, rest)
+                       : FirstVisibleStep<Wide>(n, m, q_first, q_last, first, last, q, rest);
+  if (!visible) return;
   const Colour c = colour & kColourMask;
+  if (m == 0 && x_major) {
+    // A level line is one span of its row: the frames of the boxes and the axis.
+    const std::int64_t a = major_start + major_sign * first;
+    const std::int64_t b = major_start + major_sign * last;
+    const auto count = static_cast<std::size_t>(std::max(a, b) - std::min(a, b) + 1);
+    const auto row = static_cast<std::int32_t>(minor_start);
+    Colour* span = &Storage()[Index(static_cast<std::int32_t>(std::min(a, b)), row)];
+    if (SpanDiffers(span, c * kEveryByte, count)) {
+      std::memset(span, c, count);
+      NoteChange(row, row);
+    }
+    return;
+  }
   Pixels& pixels = Storage();
   const std::uint64_t next = generation_ + 1;
   bool changed = false;

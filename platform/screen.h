@@ -57,6 +57,12 @@ inline constexpr Rect kScreenRect{0, 0, kScreenWidth - 1, kScreenHeight - 1};
 using FillPattern = std::array<std::uint8_t, 8>;
 inline constexpr FillPattern kSolidPattern = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
+// Gives a screen's buffer back to where it came from: the system's zeroed pages or the heap.
+struct ScreenPixelsRelease {
+  bool mapped = false;
+  void operator()(std::array<Colour, kScreenWidth * kScreenHeight>* pixels) const;
+};
+
 class Screen {
  public:
   using Pixels = std::array<Colour, kScreenWidth * kScreenHeight>;
@@ -84,6 +90,9 @@ class Screen {
   // Inks the pixels (x + k, y), k = 0..7, where bit 7 - k of `bits` is set; the others keep
   // their colour. The pixels off the screen are skipped.
   void InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour);
+  // InkRow8 for `count` rows from (x, y) down, row k inked from rows[k]: a glyph at once.
+  void InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
+                Colour colour);
   // Copies pixels (x .. x + count - 1, y) into `out`; those off the screen read as black.
   void ReadSpan(std::int64_t x, std::int64_t y, Colour* out, std::size_t count) const;
   // Sets pixels (x .. x + count - 1, y) from `in`; those off the screen are skipped.
@@ -122,12 +131,13 @@ class Screen {
     if (!pixels_) pixels_ = NewPixels(true);
     return *pixels_;
   }
+  using PixelsPointer = std::unique_ptr<Pixels, ScreenPixelsRelease>;
   // A new buffer, all kBlack when `black`, else left as it comes.
-  static std::unique_ptr<Pixels> NewPixels(bool black);
+  static PixelsPointer NewPixels(bool black);
   // Marks rows top..bottom as changed, with one new generation for them all.
   void NoteChange(std::int32_t top, std::int32_t bottom);
 
-  std::unique_ptr<Pixels> pixels_;
+  PixelsPointer pixels_;
   std::uint64_t generation_ = 0;
   std::array<std::uint64_t, kScreenHeight> row_generations_{};
   // One token per unbroken history of changes: made when a copy is first kept up to date from

@@ -45,13 +45,9 @@ void DrawGlyph(Screen& screen, std::int32_t x, std::int32_t y, std::uint8_t code
   // A record filled by hand with more rows than it holds would read past its glyphs.
   if (font.height > kMaxHeight) return;
   const std::size_t first_row = static_cast<std::size_t>(code) * font.height;
-  for (std::int32_t r = 0; r < font.height; ++r) {
-    // Rows past the 32-bit range are far below the screen.
-    if (std::int64_t{y} + r > std::numeric_limits<std::int32_t>::max()) return;
-    // Changed from the DOS version: a glyph past the screen edge is clipped by the screen
-    // instead of running into the next video row.
-    screen.InkRow8(x, y + r, font.glyphs[first_row + static_cast<std::size_t>(r)], colour);
-  }
+  // Changed from the DOS version: a glyph past the screen edge is clipped by the screen instead
+  // of running into the next video row.
+  screen.InkRows8(x, y, &font.glyphs[first_row], font.height, colour);
 }
 
 void DrawText(Screen& screen, std::int32_t x, std::int32_t y, std::string_view text, Colour colour,

@@ -27,21 +27,6 @@ HeadlessHost::HeadlessHost(KeyScript script, std::uint64_t time_limit_ms)
 void HeadlessHost::Attach(const Screen& screen, KeyQueue& keys) {
   screen_ = &screen;
   keys_ = &keys;
-  last_screen_ = screen;
-}
-
-void HeadlessHost::BeginCall(bool busy) {
-  // While the program animates, a copy of the screen per delay would cost more than the whole
-  // drawing; once a display frame is what a window shows too.
-  if (!busy || now_ms_ >= last_screen_ms_ + kFrameMs) KeepScreen();
-  NoteConsumption();
-}
-
-void HeadlessHost::KeepScreen() {
-  if (screen_ != nullptr && screen_->generation() != last_screen_.generation()) {
-    screen_->UpdateCopy(last_screen_);
-    last_screen_ms_ = now_ms_;
-  }
 }
 
 // The clock only moves inside host calls, so the clock at the first call after the program
@@ -89,20 +74,17 @@ void HeadlessHost::AdvanceTo(std::uint64_t time_ms) {
   if (time_ms <= now_ms_) return;
   if (time_ms > time_limit_ms_) {
     now_ms_ = std::max(now_ms_, time_limit_ms_);
-    KeepScreen();
     throw HostStop{HostStop::Kind::kQuiet};
   }
   now_ms_ = time_ms;
 }
 
 std::uint64_t HeadlessHost::NowMs() {
-  BeginCall(true);
   DeliverDue(false);
   return now_ms_;
 }
 
 void HeadlessHost::WaitForKey() {
-  BeginCall(false);
   for (;;) {
     DeliverDue(true);
     if (!keys_->empty()) return;
@@ -116,7 +98,6 @@ void HeadlessHost::WaitForKey() {
 }
 
 void HeadlessHost::SleepUntil(std::uint64_t deadline_ms) {
-  BeginCall(true);
   DeliverDue(false);
   // Timed items fall due while the program sleeps; each is delivered at its own moment.
   while (const auto arrival = NextTimedArrival()) {
@@ -129,7 +110,6 @@ void HeadlessHost::SleepUntil(std::uint64_t deadline_ms) {
 }
 
 void HeadlessHost::Poll() {
-  BeginCall(true);
   DeliverDue(false);
 }
 
@@ -140,20 +120,17 @@ void HeadlessHost::CloseTone() {
 }
 
 void HeadlessHost::ToneOn(std::uint32_t hz) {
-  BeginCall(false);
   DeliverDue(false);
   CloseTone();
   tone_ = std::pair{now_ms_, hz};
 }
 
 void HeadlessHost::ToneOff() {
-  BeginCall(false);
   DeliverDue(false);
   CloseTone();
 }
 
 void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
-  BeginCall(false);
   DeliverDue(false);
   ConsoleEvent event{now_ms_, Cp866ToUtf8(cp866_line)};
   if (echo_console_) {
@@ -168,28 +145,24 @@ void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
 // Changed from the DOS version: standard output is not cleared or coloured, so it keeps every
 // console line in order, the farewell line too.
 void HeadlessHost::ConsoleClear() {
-  BeginCall(false);
   DeliverDue(false);
 }
 
 void HeadlessHost::ConsoleColour(std::uint8_t /*colour*/) {
-  BeginCall(false);
   DeliverDue(false);
 }
 
 // The screen keeps its picture either way, and a shot shows the buffer as it stands.
 void HeadlessHost::GraphicsMode(bool /*on*/) {
-  BeginCall(false);
   DeliverDue(false);
 }
 
-void HeadlessHost::RunEnded() {
-  KeepScreen();
+void HeadlessHost::RunEnded(Screen& screen) {
+  last_screen_ = std::move(screen);
   screen_ = nullptr;  // the program's screen is gone once the run has returned
 }
 
 void HeadlessHost::Finish() {
-  KeepScreen();
   CloseTone();
 }
 

@@ -63,7 +63,7 @@ class HeadlessHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
-  void RunEnded() override;
+  void RunEnded(Screen& screen) override;
 
   // Echo console lines to stdout as they are written (the command line does; tests need not).
   void set_echo_console(bool echo) { echo_console_ = echo; }
@@ -75,8 +75,9 @@ class HeadlessHost : public Host {
 
   // The virtual clock as it stands, without delivering anything.
   [[nodiscard]] std::uint64_t clock_ms() const { return now_ms_; }
-  // The screen as the run left it, taken in RunEnded: the program's own screen is gone once
-  // the run is over. During the run it is the screen of a recent host call.
+  // The screen as the run left it, taken over in RunEnded: the program's own screen is gone
+  // once the run is over. Black until then: nothing of the screen is kept during the run (shots
+  // read the program's screen as it stands), so a run makes no second screen.
   [[nodiscard]] const Screen& last_screen() const { return last_screen_; }
   // Script items not delivered when the run ended.
   [[nodiscard]] std::size_t items_left() const { return script_.items.size() - next_item_; }
@@ -93,13 +94,6 @@ class HeadlessHost : public Host {
   [[nodiscard]] std::vector<OutputFailure> OutputFailures() const;
 
  private:
-  // A window shows the screen at most once per frame while the program is busy.
-  static constexpr std::uint64_t kFrameMs = 16;
-
-  // The start of every host call: keep the screen and see what the program has read meanwhile.
-  // `busy` for the calls of a program that is drawing and pausing (delays, polls, the clock).
-  void BeginCall(bool busy);
-  void KeepScreen();
   void NoteConsumption();
   // Delivers every item that is due; untimed items are due only while the program is blocked.
   void DeliverDue(bool blocked);
@@ -123,7 +117,6 @@ class HeadlessHost : public Host {
   bool echo_console_ = false;
   bool write_shots_ = false;
   Screen last_screen_;
-  std::uint64_t last_screen_ms_ = 0;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
   std::vector<ShotEvent> shots_;

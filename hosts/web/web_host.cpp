@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -185,9 +186,9 @@ void WebHost::ReportFailure(std::string_view line) {
   JsErrorLine(std::string(line).c_str());
 }
 
-void WebHost::RunEnded() {
+void WebHost::RunEnded(Screen& screen) {
   // The last picture is exact even when a failure nobody handled ended the run mid-drawing.
-  if (screen_ != nullptr) kept_screen_ = *screen_;
+  kept_screen_ = std::move(screen);
   screen_ = nullptr;
   keys_ = nullptr;
 }

@@ -34,7 +34,7 @@ class WebHost final : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
-  void RunEnded() override;
+  void RunEnded(Screen& screen) override;
 
   // The run-time system's report of a failure that ended the program, on the page's console.
   void ReportFailure(std::string_view line);

@@ -171,6 +171,7 @@ TEST_F(HostTimeline, TheTimeLimitStopsTheClockAtTheLimit) {
   screen_.Plot(5, 5, 13);  // drawn in the middle of an animation
   ExpectQuietStop([&] { host_->SleepUntil(5000); });
   EXPECT_EQ(Now(), 1000u);
+  host_->RunEnded(screen_);
   EXPECT_EQ(host_->last_screen().At(5, 5), 13) << "the final screen is the one at the limit";
   ASSERT_EQ(host_->shots().size(), 1u) << "a shot due at the limit itself is still taken";
   EXPECT_EQ(host_->shots()[0].time_ms, 1000u);
@@ -229,14 +230,17 @@ TEST_F(HostTimeline, ConsoleLinesAreKeptAsUtf8WithTheirTimes) {
   EXPECT_EQ(host_->console()[1].utf8_line, "Ошибка");
 }
 
-TEST_F(HostTimeline, TheLastScreenIsTheScreenAtTheLastHostCall) {
+TEST_F(HostTimeline, TheLastScreenIsHandedOverWhenTheRunEnds) {
   Start("");
   screen_.Plot(10, 10, 12);
   host_->GraphicsMode(false);
-  EXPECT_EQ(host_->last_screen().At(10, 10), 12);
+  EXPECT_EQ(host_->last_screen().At(10, 10), kBlack) << "a copy of the screen was kept mid-run";
   screen_.Plot(10, 10, 2);
   ExpectQuietStop([&] { host_->WaitForKey(); });
+  host_->RunEnded(screen_);
   EXPECT_EQ(host_->last_screen().At(10, 10), 2);
+  const Screen last = host_->TakeLastScreen();
+  EXPECT_EQ(last.At(10, 10), 2);
 }
 
 }  // namespace

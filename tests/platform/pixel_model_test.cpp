@@ -357,6 +357,39 @@ TEST(PixelModel, InkRow8MatchesTheModelForEveryByteOnAndOffTheEdges) {
   }
 }
 
+// A glyph's rows at once: rows above, below and across the top and bottom edges (also where
+// y plus the row would leave 32 bits) are clipped one by one, and a change is counted exactly
+// when one of the rows changed a pixel.
+TEST(PixelModel, InkRows8MatchesTheModelRowByRowOnAndOffEveryEdge) {
+  const std::vector<std::int64_t> xs = {kMin32, -8, -5, 0, 3, 632, 636, 640, kMax32};
+  const std::vector<std::int64_t> ys = {kMin32, -20, -16, -15, -1,  0,          1,     200,
+                                        464,    465, 470, 479, 480, kMax32 - 5, kMax32};
+  // Rows with a blank one among them: a blank row changes nothing wherever it lands.
+  const std::vector<std::uint8_t> glyph = {0x18, 0x3C, 0x66, 0x00, 0xC3, 0xFF, 0x81, 0x7E,
+                                           0x01, 0x80, 0x55, 0xAA, 0x0F, 0xF0, 0x3C, 0x18};
+  auto screen = std::make_unique<Screen>();
+  Model model;
+  Scatter(*screen, model, 11);
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{8}, glyph.size()}) {
+    for (const std::int64_t x : xs) {
+      for (const std::int64_t y : ys) {
+        const auto colour = static_cast<Colour>(x + y + count);
+        const std::uint64_t generation = screen->generation();
+        screen->InkRows8(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), glyph.data(),
+                         count, colour);
+        bool changed = false;
+        for (std::size_t r = 0; r < count; ++r) {
+          changed |= model.Ink(x, y + static_cast<std::int64_t>(r), glyph[r], colour);
+        }
+        EXPECT_EQ(screen->generation() != generation, changed)
+            << count << " rows at " << x << ", " << y;
+        ASSERT_EQ(FirstDifference(*screen, model), "same")
+            << count << " rows at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(PixelModel, SpansReadBlackOffTheScreenAndWriteOnlyOnIt) {
   auto screen = std::make_unique<Screen>();
   Model model;

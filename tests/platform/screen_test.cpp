@@ -112,6 +112,27 @@ TEST(ScreenPlot, SetsOnePixelAndIgnoresPointsOffTheScreen) {
   EXPECT_EQ(screen.At(640, 479), kBlack);
 }
 
+// Buffers of screens that are gone are used again: a new screen is still black wherever it was
+// not drawn on, and a copy is the screen it copies, whatever the buffer held before. More
+// screens than are kept are made and dropped, so both new and used buffers are met.
+TEST(ScreenBuffer, ANewScreenIsBlackAndACopyExactWhateverBufferItGets) {
+  Screen pattern;
+  pattern.FillRect(kScreenRect, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, 9, 6);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<Screen>> screens;
+    for (int i = 0; i < 6; ++i) {
+      auto fresh = std::make_unique<Screen>();
+      fresh->Plot(i, round, kWhite);
+      EXPECT_EQ(LitPixels(*fresh), (std::vector<Point>{{i, round}})) << round << ", " << i;
+      fresh->FillRect(kScreenRect, kSolidPattern, static_cast<Colour>(i + 1), kBlack);
+      screens.push_back(std::move(fresh));
+      auto copy = std::make_unique<Screen>(pattern);
+      EXPECT_TRUE(copy->pixels() == pattern.pixels()) << round << ", " << i;
+      screens.push_back(std::move(copy));
+    }
+  }
+}
+
 TEST(ScreenGeneration, CountsChangesOnlyAndOnlyGoesUp) {
   Screen screen;
   std::uint64_t last = screen.generation();
