@@ -33,13 +33,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == *trigonometric* && $(wc -l <<<"$description") -gt 3 ]] ||
   fail "Description: $description"
-# Computed from the binaries: the C++ runtime, zlib for the screens, SDL for the window.
+# Computed from the binaries: the C++ runtime, SDL for the window; the screens are packed by the
+# program itself, so zlib is not among them.
 depends=$(field Depends)
-wanted=(libc6 libstdc++6 zlib1g)
+wanted=(libc6 libstdc++6)
 [[ -f "$(dirname "$binary")/libvellumar_window.so" ]] && wanted+=(libsdl2-2.0-0)
 for package in "${wanted[@]}"; do
   [[ ",$depends" == *[,\ ]"$package "* ]] || fail "Depends lacks $package: $depends"
 done
+[[ ",$depends" != *[,\ ]"zlib1g "* ]] || fail "Depends names zlib1g, which the program does not use: $depends"
 
 echo "== Contents"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./##' >"$work/contents.txt"

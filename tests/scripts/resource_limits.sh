@@ -58,7 +58,7 @@ fi
 # the bands lie depends on the build, so the whole range is walked and the message band must be
 # met at least once.
 said_out_of_memory=0
-for ((limit_kb = 5600; limit_kb <= 8400; limit_kb += 200)); do
+for ((limit_kb = 4000; limit_kb <= 8400; limit_kb += 200)); do
   dir="short-v$limit_kb"
   run_session "$dir" -v "$limit_kb"
   status=$?
