@@ -31,8 +31,6 @@ constexpr std::uint32_t kAdlerModulus = 65521;
 // The most bytes whose sums stay within 32 bits before they are reduced.
 constexpr std::size_t kAdlerBlock = 5552;
 
-// ---- Checksums
-
 constexpr auto kCrcTables = [] {
   std::array<std::array<std::uint32_t, 256>, 8> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
@@ -48,8 +46,6 @@ constexpr auto kCrcTables = [] {
   }
   return tables;
 }();
-
-// ---- Codes of the deflate format
 
 constexpr std::size_t kMinMatch = 3;
 constexpr std::size_t kMaxMatch = 258;
@@ -112,8 +108,6 @@ constexpr Token kFirstMatch = 256;
 constexpr std::size_t kTokenKinds = 3 * 256;
 constexpr int kRun = 0;
 constexpr int kUp = 1;
-
-// ---- Huffman codes
 
 // The code lengths, none over `limit`, of the cheapest prefix code for n >= 2 weights in
 // ascending order, by package-merge: a symbol's length is the number of levels at which it is
@@ -273,8 +267,6 @@ constexpr auto kFixedLiteralLengths = [] {
   return lengths;
 }();
 
-// ---- Bits out
-
 // Bits into a string, low bit first, four bytes at a time into room made beforehand.
 class BitWriter {
  public:
@@ -345,8 +337,6 @@ class BitWriter {
   int filled_ = 0;
 };
 
-// ---- Matches in a row
-
 // For each byte of a row, one bit: whether it equals the byte before it (so a run may go on
 // over it), or the byte above it (so a copy of the row above may). Bits past the row are 0.
 // One word more than the row needs, so that eight bytes of bits can be read from any byte.
@@ -412,8 +402,6 @@ std::size_t OnesFrom(const RowMask& mask, std::size_t at) {
     at += 56;
   }
 }
-
-// ---- Rows of the image
 
 // Packs a row two pixels a byte, the left one in the high half.
 void PackRow(const Colour* line, std::uint8_t* row) {
@@ -499,14 +487,14 @@ void MakeImageRow(const Screen::Pixels& pixels, std::size_t y, std::uint8_t* row
   PackRow(pixels.data() + y * kScreenWidth, row + 1);
 }
 
-// ---- The encoder
-
 // Screens are large areas of one colour, rows that repeat the row above, and a few lines and
-// glyphs. With the "up" filter a repeated row is zeros, so nearly everything is a run of one byte
-// (distance 1) or a copy of the row above (distance one row); longer searches find little more
-// here and cost a hash of every byte. So at each position the encoder measures only those two
-// matches, sixteen bytes a compare, takes the longer, and carries a match that reaches the end of
-// a row on into the next; a row that repeats a repeated row only lengthens the match it continues.
+// glyphs in 16 colours, so nearly every byte is in a run of one byte (distance 1) or a copy of
+// the row above (distance one row); longer searches find little more here and cost a hash of
+// every byte. So each changed row is compared once, sixteen bytes a compare, with itself one
+// byte on and with the row above, into two bit masks; at each position the encoder reads the
+// two match lengths off the masks, takes the longer, and carries a match that reaches the end
+// of a row on into the next. A row that repeats the row above is not compared at all: it only
+// lengthens the match it continues, in a few operations.
 class ScreenDeflater {
  public:
   ScreenDeflater(std::string& out, const Screen::Pixels& pixels) : bits_(out), pixels_(pixels) {}
