@@ -108,13 +108,6 @@ __attribute__((target("avx2"))) std::size_t PackQuadsAvx2(const Colour* pixels, 
   return j;
 }
 
-// Whether the processor has SSSE3, asked once, at the first use (after the start-up code has read
-// the processor's features).
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
 #endif
 
 // `groups` groups of eight pixels into four bit planes `stride` bytes apart, eight pixels a byte,
@@ -125,8 +118,9 @@ void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::s
   std::size_t j = 0;
 #if defined(__SSE2__)
   if (ProcessorHasAvx2()) j = PackQuadsAvx2(pixels, groups, out, stride);
-  j += HasSsse3() ? PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride)
-                  : PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
+  j += ProcessorHasSsse3()
+           ? PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride)
+           : PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
 #endif
   for (; j < groups; ++j) {
     const std::uint64_t group = LoadPixels(pixels + j * kPixelsPerByte);

@@ -42,12 +42,31 @@ inline void StorePixels(std::uint8_t* at, std::uint64_t word) {
 }
 
 #if defined(__SSE2__)
-// Whether the processor has AVX2, asked once at the first use (after the start-up code has read
-// the processor's features).
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+// What the processor has, from the C library's record made at start: asking the processor
+// ourselves (CPUID) costs about 18 us a run inside a virtual machine, where every such question
+// leaves it.
+[[nodiscard]] inline bool ProcessorHasAvx2() {
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+  return has;
+}
+[[nodiscard]] inline bool ProcessorHasSsse3() {
+  static const bool has = CPU_FEATURE_ACTIVE(SSSE3);
+  return has;
+}
+#else
+// What the processor has, asked once at the first use (after the start-up code has read the
+// processor's features).
 [[nodiscard]] inline bool ProcessorHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+[[nodiscard]] inline bool ProcessorHasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
 #endif
 
 }  // namespace vellumar
