@@ -42,7 +42,8 @@ inline void StorePixels(std::uint8_t* at, std::uint64_t word) {
 }
 
 #if defined(__SSE2__)
-#if __has_include(<sys/platform/x86.h>)
+// The header's C declarations use _Bool, which clang does not take in C++.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 // What the processor has, from the C library's record made at start: asking the processor
 // ourselves (CPUID) costs about 18 us a run inside a virtual machine, where every such question
