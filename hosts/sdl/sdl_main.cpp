@@ -161,7 +161,7 @@ int SdlMain(int argc, char** argv) {
   }
 
   SdlSession sdl;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (StartVideo() != 0) {
     std::cerr << "vellumar: cannot open a window (" << SDL_GetError() << ")" << kNoDisplayAdvice;
     return kNoWindowStatus;
   }

@@ -43,6 +43,19 @@ int NoteXErrorAndGoOn(Display* display, XErrorEvent* error) {
 }
 #endif
 
+}  // namespace
+
+int StartVideo() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Before SDL_Init: set after it, the handler would be replaced by Xlib's own when SDL quits,
+  // just before it closes the display, where a late error about a window gone ends the process.
+  XSetErrorHandler(NoteXErrorAndGoOn);
+#endif
+  return SDL_Init(SDL_INIT_VIDEO);
+}
+
+namespace {
+
 // Whether a window manager runs on the window's X display. Without one nobody acts on a request
 // for full screen, and nobody keeps a window from shrinking.
 bool RunsUnderWindowManager(SDL_Window* window) {
@@ -103,9 +116,6 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
-#if defined(SDL_VIDEO_DRIVER_X11)
-  if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") XSetErrorHandler(NoteXErrorAndGoOn);
-#endif
   SetWindowIcon(window_);
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   window_manager_ = RunsUnderWindowManager(window_);

@@ -30,6 +30,12 @@ inline constexpr std::array<std::uint32_t, 16> kWindowPalette = {
 
 inline constexpr const char* kWindowTitle = "Vellumar";
 
+// SDL_Init(SDL_INIT_VIDEO), with Xlib's handler of protocol errors (which ends the process)
+// replaced first: SDL keeps the handler it finds and puts it back when it quits, so an X error
+// costs a line on standard error and never the session, also while SDL closes its display.
+// Returns what SDL_Init returns.
+int StartVideo();
+
 class SdlWindow {
  public:
   // Needs SDL's video subsystem; throws WindowError when the window cannot be made. The window
