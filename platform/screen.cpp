@@ -308,10 +308,6 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
   if (changed) NoteChange(visible.top, visible.bottom);
 }
 
-void Screen::InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour) {
-  InkRows8(x, y, &bits, 1, colour);
-}
-
 void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
                       Colour colour) {
   const std::int64_t top = std::max<std::int64_t>(y, 0);

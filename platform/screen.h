@@ -87,10 +87,9 @@ class Screen {
   // Fills the part of `area` on the screen with the pattern, anchored to screen coordinates:
   // pixel (x, y) takes `colour` where bit 7 - x%8 of row y%8 is set, else `background`.
   void FillRect(const Rect& area, const FillPattern& pattern, Colour colour, Colour background);
-  // Inks the pixels (x + k, y), k = 0..7, where bit 7 - k of `bits` is set; the others keep
-  // their colour. The pixels off the screen are skipped.
-  void InkRow8(std::int32_t x, std::int32_t y, std::uint8_t bits, Colour colour);
-  // InkRow8 for `count` rows from (x, y) down, row k inked from rows[k]: a glyph at once.
+  // Inks `count` rows of eight pixels from (x, y) down, a glyph at once: pixel (x + k, y + r),
+  // k = 0..7, where bit 7 - k of rows[r] is set; the others keep their colour. The pixels off
+  // the screen are skipped.
   void InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
                 Colour colour);
   // Copies pixels (x .. x + count - 1, y) into `out`; those off the screen read as black.

@@ -334,7 +334,7 @@ TEST_F(ImageModel, RestoringACaptureOverItselfCountsNoChange) {
   EXPECT_EQ(FirstDifference(*screen_, model_), "same");
 }
 
-TEST(PixelModel, InkRow8MatchesTheModelForEveryByteOnAndOffTheEdges) {
+TEST(PixelModel, OneInkedRowMatchesTheModelForEveryByteOnAndOffTheEdges) {
   const std::vector<std::int64_t> xs = {kMin32, -1000, -8,  -7,   -3,         -1,    0,
                                         1,      5,     8,   13,   631,        632,   633,
                                         637,    639,   640, 1000, kMax32 - 7, kMax32};
@@ -347,8 +347,9 @@ TEST(PixelModel, InkRow8MatchesTheModelForEveryByteOnAndOffTheEdges) {
       for (const std::int64_t y : ys) {
         const auto colour = static_cast<Colour>(bits * 7 + 16);  // high bits set: ignored
         const std::uint64_t generation = screen->generation();
-        screen->InkRow8(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                        static_cast<std::uint8_t>(bits), colour);
+        const auto row = static_cast<std::uint8_t>(bits);
+        screen->InkRows8(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &row, 1,
+                         colour);
         const bool changed = model.Ink(x, y, static_cast<std::uint8_t>(bits), colour);
         EXPECT_EQ(screen->generation() != generation, changed) << bits << " at " << x << ", " << y;
       }
@@ -472,10 +473,11 @@ TEST(PixelModel, UpdateCopyKeepsACopyEqualThroughEveryKindOfChange) {
                                            coordinate(kScreenWidth), coordinate(kScreenHeight)),
                          kPatterns[random() % kPatterns.size()], colour, kBlue);
         break;
-      case 2:
-        source->InkRow8(coordinate(kScreenWidth), coordinate(kScreenHeight),
-                        static_cast<std::uint8_t>(random()), colour);
+      case 2: {
+        const auto row = static_cast<std::uint8_t>(random());
+        source->InkRows8(coordinate(kScreenWidth), coordinate(kScreenHeight), &row, 1, colour);
         break;
+      }
       case 3: {
         std::vector<Colour> span(static_cast<std::size_t>(random() % 700), colour);
         source->WriteSpan(coordinate(kScreenWidth), coordinate(kScreenHeight), span.data(),
