@@ -38,8 +38,8 @@ class XWindowAttributes(ctypes.Structure):
                 ("depth", ctypes.c_int), ("padding", ctypes.c_byte * 256)]
 
 
-def grab(window_id=None):
-    """The window's pixels as (width, height, rows of (r, g, b) bytes)."""
+def open_display():
+    """Xlib, with the calls every helper here makes typed, and the display opened."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -47,12 +47,18 @@ def grab(window_id=None):
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                          ctypes.POINTER(XWindowAttributes)]
-    x11.XGetImage.restype = ctypes.POINTER(XImage)
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     display = x11.XOpenDisplay(None)
     if not display:
         raise SystemExit("cannot open the X display")
+    return x11, display
+
+
+def grab(window_id=None):
+    """The window's pixels as (width, height, rows of (r, g, b) bytes)."""
+    x11, display = open_display()
+    x11.XGetImage.restype = ctypes.POINTER(XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                              ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     window = window_id if window_id is not None else x11.XDefaultRootWindow(display)
     attributes = XWindowAttributes()
     if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
@@ -117,11 +123,7 @@ def picture_box(w, h, rows):
 
 
 def window_manager_runs():
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11, display = open_display()
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XGetWindowProperty.argtypes = [
@@ -129,9 +131,6 @@ def window_manager_runs():
         ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise SystemExit("cannot open the X display")
     atom = x11.XInternAtom(display, b"_NET_SUPPORTING_WM_CHECK", 1)
     if atom == 0:
         return False
@@ -144,20 +143,11 @@ def window_manager_runs():
 
 
 def geometry(window):
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                         ctypes.POINTER(XWindowAttributes)]
+    x11, display = open_display()
     x11.XTranslateCoordinates.argtypes = [
         ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
         ctypes.POINTER(ctypes.c_ulong)]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        raise SystemExit("cannot open the X display")
     attributes = XWindowAttributes()
     if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
         raise SystemExit(f"no window {window}")

@@ -40,14 +40,6 @@ Screen PaintBytes(const ByteRule& rule) {
   return screen;
 }
 
-std::uint32_t Hash(int x, int y) {
-  std::uint32_t h =
-      static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 13);
-}
-
 // The image data as the format defines it, made the plain way: per row a filter byte of 0,
 // then the pixels two a byte.
 std::string ExpectedImageData(const Screen& screen) {
@@ -224,7 +216,8 @@ struct Case {
 std::vector<Case> EncoderCases() {
   std::vector<Case> cases = {
       {"all black", [] { return Screen{}; }},
-      {"noise", [] { return PaintBytes([](int x, int y) { return Hash(x, y) & 0xFF; }); }},
+      {"noise",
+       [] { return PaintBytes([](int x, int y) { return testing::Noise(x, y) & 0xFF; }); }},
       {"every pair of colours, a row each, then repeated rows",
        [] { return PaintBytes([](int x, int y) { return (x + (y < 256 ? y : y / 8)) & 0xFF; }); }},
       {"every pair of colours in each row, rows shifted",
@@ -241,11 +234,13 @@ std::vector<Case> EncoderCases() {
            for (int start = 0, size = 1; start + size <= y; start += size, size = size % 6 + 1) {
              ++group;
            }
-           return (Hash(x / 7, group) % 5 == 0 ? Hash(x, group) : 0x77) & 0xFF;
+           return (testing::Noise(x / 7, group) % 5 == 0 ? testing::Noise(x, group) : 0x77) & 0xFF;
          });
        }},
       {"rows repeating the row two above, not the one above",
-       [] { return PaintBytes([](int x, int y) { return (Hash(x, y % 2) & 0xFF) | 1; }); }},
+       [] {
+         return PaintBytes([](int x, int y) { return (testing::Noise(x, y % 2) & 0xFF) | 1; });
+       }},
       {"one changed pixel at the first and at the last column",
        [] {
          Screen screen = PaintBytes([](int x, int) { return x % 40 == 0 ? 0x0E : 0x00; });
@@ -326,9 +321,10 @@ TEST(ScreenDeflate, FlatScreensAreSmallAndNoiseStaysNearItsStoredSize) {
   const SizeCase kCases[] = {
       {"all black", [] { return Screen{}; }, 200},
       {"all white", [] { return PaintBytes([](int, int) { return 0xFF; }); }, 800},
-      {"one row repeated", [] { return PaintBytes([](int x, int) { return Hash(x, 0) & 0xFF; }); },
+      {"one row repeated",
+       [] { return PaintBytes([](int x, int) { return testing::Noise(x, 0) & 0xFF; }); },
        kRowBytes + 800},
-      {"noise", [] { return PaintBytes([](int x, int y) { return Hash(x, y) & 0xFF; }); },
+      {"noise", [] { return PaintBytes([](int x, int y) { return testing::Noise(x, y) & 0xFF; }); },
        kImageBytes + 5 * (kImageBytes / 16384 + 1) + 6 + 64},
   };
   for (const SizeCase& c : kCases) {
@@ -422,7 +418,7 @@ TEST(ScreenDeflate, ChecksumsAgreeWithZlib) {
   inputs.push_back(std::string(5553, '\xFF'));
   inputs.push_back(std::string(200000, '\xFF'));
   std::string mixed;
-  for (int i = 0; i < 70000; ++i) mixed.push_back(static_cast<char>(Hash(i, 3)));
+  for (int i = 0; i < 70000; ++i) mixed.push_back(static_cast<char>(testing::Noise(i, 3)));
   inputs.push_back(mixed);
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.size());

@@ -24,14 +24,6 @@ Screen Paint(const PixelRule& rule) {
   return screen;
 }
 
-std::uint32_t Noise(int x, int y) {
-  std::uint32_t h =
-      static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 13);
-}
-
 struct Case {
   const char* name;
   PixelRule rule;
@@ -53,7 +45,8 @@ const Case kCases[] = {
      [](int x, int y) -> Colour {
        return y == 100 && x >= 300 && x < 316 ? static_cast<Colour>(x - 300) : kBlack;
      }},
-    {"noise", [](int x, int y) -> Colour { return static_cast<Colour>(Noise(x, y) & 15); }},
+    {"noise",
+     [](int x, int y) -> Colour { return static_cast<Colour>(testing::Noise(x, y) & 15); }},
 };
 
 TEST(ScreenPng, ReadsBackAsTheSamePixels) {

@@ -164,4 +164,12 @@ std::string FontFileBytes(const BitmapFont& font) {
   return std::string(reinterpret_cast<const char*>(font.glyphs.data()), 256u * font.height);
 }
 
+std::uint32_t Noise(int x, int y) {
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 13);
+}
+
 }  // namespace vellumar::testing

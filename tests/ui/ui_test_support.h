@@ -131,4 +131,7 @@ class TempDir {
 // The raw bytes of a font as a file would hold them.
 std::string FontFileBytes(const BitmapFont& font);
 
+// A well-mixed hash of a position: noise for pictures that must not compress.
+std::uint32_t Noise(int x, int y);
+
 }  // namespace vellumar::testing
