@@ -11,6 +11,8 @@
 #include "platform/graphics.h"
 #include "platform/heap.h"
 #include "platform/screen.h"
+#include "shell/install_paths.h"
+#include "shell/screen_png.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/screen_png.h"
+#include "shell/install_paths.h"
+#include "shell/screen_png.h"
 
 namespace vellumar {
 namespace {

@@ -8,16 +8,6 @@ set(VELLUMAR_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/vellumar)
 set(VELLUMAR_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/vellumar)
 set(VELLUMAR_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
-# The module and data directories as seen from the bin directory: only their relation is
-# built in, not the prefix, which a package or a move may change.
-file(RELATIVE_PATH VELLUMAR_WINDOW_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
-  ${CMAKE_INSTALL_FULL_LIBDIR}/vellumar)
-file(RELATIVE_PATH VELLUMAR_DATA_DIR_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
-  ${CMAKE_INSTALL_FULL_DATADIR}/vellumar)
-set_property(SOURCE hosts/install_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  VELLUMAR_WINDOW_DIR_FROM_BIN="${VELLUMAR_WINDOW_DIR_FROM_BIN}"
-  VELLUMAR_DATA_DIR_FROM_BIN="${VELLUMAR_DATA_DIR_FROM_BIN}")
-
 # A plain `cmake --install` strips the installed program as `--strip` would: the build tree
 # keeps its debugging information, the installed tree has no use for it.
 option(VELLUMAR_INSTALL_STRIP "Strip the program and its module when installing" ON)

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "hosts/headless/key_script.h"
 #include "platform/key_queue.h"
+#include "shell/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

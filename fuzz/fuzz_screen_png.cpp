@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "hosts/headless/screen_png.h"
 #include "platform/screen.h"
+#include "shell/screen_png.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_script.h"
 #include "input/key_table.h"
 #include "platform/run_time_failure.h"
+#include "shell/key_script.h"
 
 namespace {
 

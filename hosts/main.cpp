@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/install_paths.h"
+#include "shell/command_line.h"
+#include "shell/install_paths.h"
+#include "shell/message_text.h"
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
 #endif
 
 namespace {
-
-constexpr int kBadCommandLineStatus = 2;
 
 #ifdef VELLUMAR_WITH_SDL
 constexpr const char* kWindowModuleName = "libvellumar_window.so";
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (IsHelp(argv[i]) || IsVersion(argv[i])) {
       std::cerr << "vellumar: " << vellumar::EscapedForMessage(argv[i])
                 << " is given alone (see vellumar --help)\n";
-      return kBadCommandLineStatus;
+      return vellumar::kStatusBadCommandLine;
     }
   }
 #ifdef VELLUMAR_WITH_SDL

@@ -13,8 +13,6 @@
 #include <random>
 #include <system_error>
 
-#include "platform/cp866.h"
-
 namespace vellumar {
 
 namespace {
@@ -288,12 +286,6 @@ OutputResult WriteRegular(const std::filesystem::path& target, std::string_view 
   return {0, OutputWay::kReplaced};
 }
 
-void AppendHex(std::string& out, unsigned char byte) {
-  out += "\\x";
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0x0F];
-}
-
 }  // namespace
 
 OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -314,29 +306,6 @@ OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view
 
 std::string OutputErrorText(int error) {
   return std::strerror(error);
-}
-
-std::string EscapedForMessage(std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const auto cp = DecodeUtf8(text, pos);
-    if (!cp) {
-      AppendHex(out, static_cast<unsigned char>(text[pos++]));
-      continue;
-    }
-    if (*cp < 0x20 || *cp == 0x7F || (*cp >= 0x80 && *cp < 0xA0)) {
-      for (std::size_t i = start; i < pos; ++i) AppendHex(out, static_cast<unsigned char>(text[i]));
-      continue;
-    }
-    out.append(text.substr(start, pos - start));
-  }
-  return out;
-}
-
-std::string QuotedForMessage(std::string_view text) {
-  return "\"" + EscapedForMessage(text) + "\"";
 }
 
 }  // namespace vellumar

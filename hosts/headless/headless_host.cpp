@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp866.h"
+#include "shell/screen_png.h"
 
 namespace vellumar {
 

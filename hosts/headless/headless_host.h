@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/headless/key_script.h"
-#include "hosts/install_paths.h"
 #include "platform/host.h"
 #include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
 #include "platform/screen.h"
+#include "shell/key_script.h"
 
 namespace vellumar {
 
@@ -148,19 +147,8 @@ struct HeadlessResult {
 // The same into a result that the caller keeps off the stack (a screen is 300 KB).
 void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result);
 
-// Writes a palette-indexed PNG whose entries 0..15 are the standard colours, through the
-// program's output writer.
-[[nodiscard]] OutputResult WriteScreenPng(const Screen& screen, const std::filesystem::path& path);
-
 // The command line `vellumar --headless ...`: argv as main received it, argv[0] the program.
 // Returns the process exit status.
 int HeadlessMain(int argc, char** argv);
-
-// Writes `text` to standard output: 0, or 1 with a message when it could not be written whole.
-int PrintToStdout(const std::string& text);
-
-// The text of `vellumar --help` (every option, the window's too) and of `vellumar --version`.
-[[nodiscard]] std::string UsageText();
-[[nodiscard]] std::string VersionText();
 
 }  // namespace vellumar

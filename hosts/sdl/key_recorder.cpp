@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "hosts/headless/key_script.h"
 #include "platform/cp866.h"
+#include "shell/key_script.h"
 
 namespace vellumar {
 

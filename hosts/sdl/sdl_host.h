@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "hosts/sdl/scale.h"
+#include "shell/scale.h"
 
 namespace vellumar {
 

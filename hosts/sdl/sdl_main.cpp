@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "app/program.h"
-#include "hosts/headless/headless_host.h"
 #include "hosts/sdl/key_recorder.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_window.h"
@@ -25,6 +24,9 @@
 #include "hosts/sdl/window_host.h"
 #include "platform/output_file.h"
 #include "platform/run_time_failure.h"
+#include "shell/command_line.h"
+#include "shell/install_paths.h"
+#include "shell/message_text.h"
 
 namespace vellumar {
 

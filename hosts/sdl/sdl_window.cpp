@@ -161,7 +161,7 @@ void SdlWindow::Layout(SDL_Surface* window_surface) {
   taps_x_ = SharpTaps(placement_.rect.w, kScreenWidth, placement_.upscale);
   taps_y_ = SharpTaps(placement_.rect.h, kScreenHeight, placement_.upscale);
   for (std::size_t i = 0; i < colours_.size(); ++i) {
-    const std::uint32_t argb = kWindowPalette[i];
+    const std::uint32_t argb = kStandardPalette[i].Argb();
     colours_[i] = SDL_MapRGB(surface->format, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
   }
   across_.assign(static_cast<std::size_t>(placement_.rect.w) * kScreenHeight, 0);

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/sdl/scale.h"
+#include "platform/palette.h"
 #include "platform/screen.h"
+#include "shell/scale.h"
 
 namespace vellumar {
 
@@ -20,12 +21,6 @@ namespace vellumar {
 class WindowError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// The standard 16-colour palette as the window shows it, 0xAARRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kWindowPalette = {
-    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
-    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
 inline constexpr const char* kWindowTitle = "Vellumar";

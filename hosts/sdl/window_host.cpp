@@ -9,9 +9,9 @@
 #include <system_error>
 #include <thread>
 
-#include "hosts/headless/headless_host.h"
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
+#include "shell/screen_png.h"
 
 namespace vellumar {
 

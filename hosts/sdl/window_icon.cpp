@@ -14,7 +14,7 @@ void SetWindowIcon(SDL_Window* window) {
     auto* row = reinterpret_cast<std::uint32_t*>(rows + y * icon->pitch);
     for (int x = 0; x < kWindowIconSize; ++x) {
       const std::uint8_t index = kWindowIconPixels[y * kWindowIconSize + x];
-      row[x] = index < kWindowPalette.size() ? kWindowPalette[index] : 0;
+      row[x] = index < kStandardPalette.size() ? kStandardPalette[index].Argb() : 0;
     }
   }
   SDL_SetWindowIcon(window, icon);

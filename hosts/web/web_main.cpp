@@ -8,10 +8,10 @@
 #include <system_error>
 
 #include "app/program.h"
-#include "hosts/headless/key_script.h"
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
+#include "shell/key_script.h"
 
 // The seed of "?seed=N" in the page's address, or -1 when there is none that fits 32 bits.
 // clang-format off

@@ -33,12 +33,12 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/key_script.h"
 #include "input/key_table.h"
 #include "platform/cp866.h"
 #include "platform/run_time_failure.h"
 #include "plot/function_parser.h"
 #include "reliability/reliability_support.h"
+#include "shell/key_script.h"
 #include "ui/boxes.h"
 
 namespace vellumar::reliability {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "hosts/headless/key_script.h"
+#include "shell/key_script.h"
 
 namespace vellumar {
 namespace {

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_script.h"
 #include "hosts/sdl/sdl_host.h"
 #include "platform/key_queue.h"
+#include "shell/key_script.h"
+#include "shell/screen_png.h"
 
 namespace vellumar {
 namespace {
@@ -186,7 +187,8 @@ TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
         const bool inside = x >= placed.rect.x && x < placed.rect.x + placed.rect.w &&
                             y >= placed.rect.y && y < placed.rect.y + placed.rect.h;
         const std::uint32_t expected =
-            inside ? kWindowPalette[screen_.At((x - placed.rect.x) / 2, (y - placed.rect.y) / 2)]
+            inside ? kStandardPalette[screen_.At((x - placed.rect.x) / 2, (y - placed.rect.y) / 2)]
+                         .Argb()
                    : 0xFF000000u;
         Uint8 r = 0;
         Uint8 g = 0;
@@ -204,22 +206,6 @@ TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
   screen_.Plot(639, 479, 9);
   window_->Show(screen_, false);
   check("after a few rows changed");
-}
-
-// The window's colours are those of the screenshots, entry for entry.
-TEST_F(WindowHostTest, WindowPaletteIsThePalettesOfTheScreenshots) {
-  ASSERT_TRUE(WriteScreenPng(screen_, "palette.png"));
-  std::ifstream in("palette.png", std::ios::binary);
-  const std::string png(std::istreambuf_iterator<char>(in), {});
-  const std::size_t at = png.find("PLTE");
-  ASSERT_NE(at, std::string::npos);
-  for (std::size_t i = 0; i < kWindowPalette.size(); ++i) {
-    std::uint32_t rgb = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      rgb = rgb << 8 | static_cast<unsigned char>(png[at + 4 + 3 * i + c]);
-    }
-    EXPECT_EQ(kWindowPalette[i], 0xFF000000u | rgb) << "colour " << i;
-  }
 }
 
 TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12AltEnterNeverDo) {

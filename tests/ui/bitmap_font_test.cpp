@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp866.h"
-#include "ui_test_support.h"
+#include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {

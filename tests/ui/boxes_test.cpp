@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/run_time_failure.h"
+#include "support/ui_test_support.h"
 #include "ui/screen_save.h"
-#include "ui_test_support.h"
 
 namespace vellumar {
 namespace {

@@ -10,9 +10,9 @@
 #include "input/key_table.h"
 #include "platform/quit_program.h"
 #include "platform/run_time_failure.h"
+#include "support/ui_test_support.h"
 #include "ui/boxes.h"
 #include "ui/dialog_texts.h"
-#include "ui_test_support.h"
 
 namespace vellumar {
 namespace {

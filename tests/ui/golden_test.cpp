@@ -6,8 +6,9 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
-#include "png_reader.h"
-#include "ui_test_support.h"
+#include "shell/screen_png.h"
+#include "support/png_reader.h"
+#include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "support/ui_test_support.h"
 #include "ui/boxes.h"
 #include "ui/dialog_texts.h"
-#include "ui_test_support.h"
 
 namespace vellumar {
 namespace {

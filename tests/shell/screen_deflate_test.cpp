@@ -1,5 +1,5 @@
 // The screenshot's own deflate encoder: every screen inflates back exactly through zlib and libpng.
-#include "hosts/headless/screen_deflate.h"
+#include "shell/screen_deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/screen_png.h"
-#include "png_reader.h"
-#include "ui_test_support.h"
+#include "shell/screen_png.h"
+#include "support/png_reader.h"
+#include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {

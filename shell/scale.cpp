@@ -1,5 +1,5 @@
 // The scale modes' arithmetic: picture placement, the window's opening size, the sharp filter.
-#include "hosts/sdl/scale.h"
+#include "shell/scale.h"
 
 #include <algorithm>
 

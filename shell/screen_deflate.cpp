@@ -1,5 +1,5 @@
 // A deflate encoder for screens: runs and row repeats found a word at a time, Huffman coded.
-#include "hosts/headless/screen_deflate.h"
+#include "shell/screen_deflate.h"
 
 #include <algorithm>
 #include <array>

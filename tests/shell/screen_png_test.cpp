@@ -1,4 +1,6 @@
 // Screens written as PNG files read back as the same pixels, whatever the rows hold.
+#include "shell/screen_png.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +10,8 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
-#include "png_reader.h"
-#include "ui_test_support.h"
+#include "support/png_reader.h"
+#include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {

@@ -1,5 +1,5 @@
 // The key-script reader: key names and their words, typed characters, structure and errors.
-#include "hosts/headless/key_script.h"
+#include "shell/key_script.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

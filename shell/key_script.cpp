@@ -1,5 +1,5 @@
 // The key-script reader: key names, typed texts, raw words, groups, waits and shots.
-#include "hosts/headless/key_script.h"
+#include "shell/key_script.h"
 
 #include <array>
 #include <cctype>
@@ -11,6 +11,7 @@
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
 #include "platform/output_file.h"
+#include "shell/message_text.h"
 
 namespace vellumar {
 

@@ -1,5 +1,5 @@
 // Test fixtures for the screen toolkit: a scripted host, synthetic fonts and glyph readers.
-#include "ui_test_support.h"
+#include "support/ui_test_support.h"
 
 #include <unistd.h>
 

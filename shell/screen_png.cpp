@@ -1,5 +1,5 @@
 // Screens as PNG files: 4-bit palette-indexed, so a pixel's index is its colour number.
-#include "hosts/headless/screen_png.h"
+#include "shell/screen_png.h"
 
 #include <algorithm>
 #include <array>
@@ -7,33 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/headless/headless_host.h"
-#include "hosts/headless/screen_deflate.h"
+#include "platform/palette.h"
+#include "shell/screen_deflate.h"
 
 namespace vellumar {
 
 namespace {
 
-// Red, green and blue of each colour number, as the chunk stores them.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kStandardPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-static_assert(sizeof(kStandardPalette) == 16 * 3, "the palette is stored without gaps");
 constexpr std::uint8_t kBitDepth = 4;
 constexpr std::uint8_t kColourTypePalette = 3;
 // The compressed image data goes out in chunks of this size, the last one shorter.
@@ -80,7 +60,13 @@ std::string ScreenPngBytes(const Screen& screen) {
   header[8] = kBitDepth;
   header[9] = kColourTypePalette;
   AppendChunk(file, "IHDR", header.data(), header.size());
-  AppendChunk(file, "PLTE", kStandardPalette.data()->data(), sizeof(kStandardPalette));
+  std::array<std::uint8_t, 3 * kStandardPalette.size()> palette{};
+  for (std::size_t i = 0; i < kStandardPalette.size(); ++i) {
+    palette[3 * i] = kStandardPalette[i].red;
+    palette[3 * i + 1] = kStandardPalette[i].green;
+    palette[3 * i + 2] = kStandardPalette[i].blue;
+  }
+  AppendChunk(file, "PLTE", palette.data(), palette.size());
   std::string data;
   data.reserve(kPngRowStride * kScreenHeight / 16);
   AppendScreenZlibStream(data, screen.pixels());

@@ -1,19 +1,11 @@
 // Where the program finds its window module and its data files: relative to its own executable.
-#include "hosts/install_paths.h"
+#include "shell/install_paths.h"
 
 #include <iostream>
 #include <system_error>
 
 #include "platform/platform.h"
-
-// The installed tree's directories as seen from its bin directory; the build sets them from
-// its install layout, and a tree moved as a whole keeps them true.
-#ifndef VELLUMAR_WINDOW_DIR_FROM_BIN
-#define VELLUMAR_WINDOW_DIR_FROM_BIN "../lib/vellumar"
-#endif
-#ifndef VELLUMAR_DATA_DIR_FROM_BIN
-#define VELLUMAR_DATA_DIR_FROM_BIN "../share/vellumar"
-#endif
+#include "shell/build_info.h"
 
 namespace vellumar {
 
@@ -40,11 +32,11 @@ std::optional<std::filesystem::path> ExecutableDir() {
 }
 
 std::vector<std::filesystem::path> WindowModuleDirs() {
-  return BesideAndBelow(VELLUMAR_WINDOW_DIR_FROM_BIN);
+  return BesideAndBelow(kWindowDirFromBin);
 }
 
 std::vector<std::filesystem::path> DefaultDataDirs() {
-  return BesideAndBelow(VELLUMAR_DATA_DIR_FROM_BIN);
+  return BesideAndBelow(kDataDirFromBin);
 }
 
 std::optional<std::string> MissingFontNotice(const std::vector<std::filesystem::path>& data_dirs) {

@@ -1,5 +1,5 @@
 // Reading a palette-indexed screen PNG back into a screen, for the golden comparisons.
-#include "png_reader.h"
+#include "support/png_reader.h"
 
 #include <png.h>
 

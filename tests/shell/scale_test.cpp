@@ -1,5 +1,5 @@
 // The scale modes' arithmetic: where the picture goes, the window's opening size, the filter.
-#include "hosts/sdl/scale.h"
+#include "shell/scale.h"
 
 #include <gtest/gtest.h>
 

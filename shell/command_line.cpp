@@ -1,4 +1,6 @@
-// The headless command line: options, the run, and the files and statuses it leaves.
+// The command line: options read, key files read, usage and version texts, messages.
+#include "shell/command_line.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,39 +16,15 @@
 #include <string_view>
 #include <system_error>
 
-#include "hosts/headless/headless_host.h"
-
-#ifndef VELLUMAR_VERSION
-#define VELLUMAR_VERSION "unknown"
-#endif
+#include "shell/build_info.h"
+#include "shell/message_text.h"
 
 namespace vellumar {
 
 namespace {
 
-constexpr std::uint64_t kDefaultTimeLimitMs = 3'600'000;  // one virtual hour
-constexpr int kBadCommandLineStatus = 2;
-constexpr int kOutputFailedStatus = 1;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} << 20;
-
-class CommandLineError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct CommandLine {
-  bool help = false;
-  bool version = false;
-  std::optional<std::string> alone_flag;  // the first of -h, --help, -V, --version given
-  std::optional<std::string> keys;
-  std::optional<std::string> keys_file;
-  std::optional<std::string> screenshot;
-  std::optional<std::string> sound_log;
-  std::optional<std::uint32_t> seed;
-  std::optional<std::size_t> heap_limit;
-  std::uint64_t time_limit_ms = kDefaultTimeLimitMs;
-};
 
 std::uint64_t ParseNumber(std::string_view option, std::string_view text, std::uint64_t max) {
   const std::string message =
@@ -62,8 +40,10 @@ std::uint64_t ParseNumber(std::string_view option, std::string_view text, std::u
   return value;
 }
 
-CommandLine ParseCommandLine(int argc, char** argv) {
-  CommandLine line;
+}  // namespace
+
+HeadlessCommandLine ParseHeadlessCommandLine(int argc, char** argv) {
+  HeadlessCommandLine line;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::optional<std::string_view> inline_value;
@@ -164,32 +144,21 @@ std::string ReadKeysFile(const std::string& name) {
   return text;
 }
 
-OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::string& name) {
-  std::string log;
-  for (const SoundEvent& tone : sounds) {
-    log += std::to_string(tone.start_ms) + ' ' + std::to_string(tone.hz) + ' ' +
-           std::to_string(tone.duration_ms) + '\n';
-  }
-  return WriteOutputFile(name, log);
-}
-
 // Every message names what it is about through QuotedForMessage, and the whole line is made safe
 // once more here: an option's text reaches it too.
 void ReportError(const std::string& message) {
   std::cerr << "vellumar: " << EscapedForMessage(message) << '\n';
 }
 
-}  // namespace
-
 int PrintToStdout(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
   ReportError("cannot write to standard output");
-  return kOutputFailedStatus;
+  return kStatusFailed;
 }
 
 std::string VersionText() {
-  return std::string("vellumar ") + VELLUMAR_VERSION + "\n";
+  return std::string("vellumar ") + kVersion + "\n";
 }
 
 std::string UsageText() {
@@ -261,76 +230,6 @@ an output (report aside: a failed save is shown on the screen) could not be writ
 shot: was never reached, standard output could not be written or memory ran out; 2 for a bad
 command line or key script.
 )usage";
-}
-
-int HeadlessMain(int argc, char** argv) {
-  CommandLine line;
-  HeadlessOptions options;
-  try {
-    line = ParseCommandLine(argc, argv);
-    if (line.help) return PrintToStdout(UsageText());
-    if (line.version) return PrintToStdout(VersionText());
-    if (line.keys) options.script = *line.keys;
-    if (line.keys_file) options.script = ReadKeysFile(*line.keys_file);
-    // Read the script here too, so that nothing of the program runs before it is known good.
-    (void)ParseKeyScript(options.script);
-  } catch (const CommandLineError& error) {
-    ReportError(std::string(error.what()) + " (see vellumar --help)");
-    return kBadCommandLineStatus;
-  } catch (const KeyScriptError& error) {
-    const std::string where =
-        line.keys_file ? "key file " + QuotedForMessage(*line.keys_file) : "key script";
-    ReportError(where + ", " + error.what());
-    return kBadCommandLineStatus;
-  }
-
-  options.platform.seed = line.seed;
-  options.platform.heap_limit = line.heap_limit;
-  options.platform.data_dirs = DefaultDataDirs();
-  ReportMissingFont(options.platform.data_dirs);
-  options.time_limit_ms = line.time_limit_ms;
-  options.echo_console = true;
-  options.write_shots = true;
-
-  // Off the stack: the result holds a whole screen.
-  const auto result = std::make_unique<HeadlessResult>();
-  RunHeadlessSession(options, *result);
-  int status = result->exit_status;
-  if (result->failure) std::cerr << FailureReportLine(*result->failure) << '\n';
-
-  // An output that was asked for and is missing must not pass for a good run.
-  bool outputs_written = true;
-  const auto failed = [&](std::string_view what, const std::string& path, const std::string& why) {
-    ReportError("cannot write " + std::string(what) + " " + QuotedForMessage(path) + ": " + why);
-    outputs_written = false;
-  };
-  bool console_failed = false;
-  for (const OutputFailure& failure : result->output_failures) {
-    if (failure.path == kStandardOutput) {
-      ReportError("cannot write " + failure.what + " " + failure.path + ": " + failure.reason);
-      outputs_written = false;
-      console_failed = true;
-    } else {
-      failed(failure.what, failure.path, failure.reason);
-    }
-  }
-  if (line.screenshot) {
-    if (const OutputResult written = WriteScreenPng(result->screen, *line.screenshot); !written) {
-      failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
-    }
-  }
-  if (line.sound_log) {
-    if (const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log); !written) {
-      failed("the sound log", *line.sound_log, OutputErrorText(written.error));
-    }
-  }
-  // The farewell line may still sit in the buffer of a redirected standard output.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (!console_failed) ReportError("cannot write the console lines on standard output");
-    outputs_written = false;
-  }
-  if (!outputs_written && status == 0) status = kOutputFailedStatus;
-  return status;
 }
 
 }  // namespace vellumar

@@ -1,0 +1,102 @@
+// The headless run from the command line: the options, the run, and the files and statuses it
+// leaves.
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/output_file.h"
+#include "shell/command_line.h"
+#include "shell/install_paths.h"
+#include "shell/message_text.h"
+#include "shell/screen_png.h"
+
+namespace vellumar {
+
+namespace {
+
+OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::string& name) {
+  std::string log;
+  for (const SoundEvent& tone : sounds) {
+    log += std::to_string(tone.start_ms) + ' ' + std::to_string(tone.hz) + ' ' +
+           std::to_string(tone.duration_ms) + '\n';
+  }
+  return WriteOutputFile(name, log);
+}
+
+}  // namespace
+
+int HeadlessMain(int argc, char** argv) {
+  HeadlessCommandLine line;
+  HeadlessOptions options;
+  try {
+    line = ParseHeadlessCommandLine(argc, argv);
+    if (line.help) return PrintToStdout(UsageText());
+    if (line.version) return PrintToStdout(VersionText());
+    if (line.keys) options.script = *line.keys;
+    if (line.keys_file) options.script = ReadKeysFile(*line.keys_file);
+    // Read the script here too, so that nothing of the program runs before it is known good.
+    (void)ParseKeyScript(options.script);
+  } catch (const CommandLineError& error) {
+    ReportError(std::string(error.what()) + " (see vellumar --help)");
+    return kStatusBadCommandLine;
+  } catch (const KeyScriptError& error) {
+    const std::string where =
+        line.keys_file ? "key file " + QuotedForMessage(*line.keys_file) : "key script";
+    ReportError(where + ", " + error.what());
+    return kStatusBadCommandLine;
+  }
+
+  options.platform.seed = line.seed;
+  options.platform.heap_limit = line.heap_limit;
+  options.platform.data_dirs = DefaultDataDirs();
+  ReportMissingFont(options.platform.data_dirs);
+  options.time_limit_ms = line.time_limit_ms;
+  options.echo_console = true;
+  options.write_shots = true;
+
+  // Off the stack: the result holds a whole screen.
+  const auto result = std::make_unique<HeadlessResult>();
+  RunHeadlessSession(options, *result);
+  int status = result->exit_status;
+  if (result->failure) std::cerr << FailureReportLine(*result->failure) << '\n';
+
+  // An output that was asked for and is missing must not pass for a good run.
+  bool outputs_written = true;
+  const auto failed = [&](std::string_view what, const std::string& path, const std::string& why) {
+    ReportError("cannot write " + std::string(what) + " " + QuotedForMessage(path) + ": " + why);
+    outputs_written = false;
+  };
+  bool console_failed = false;
+  for (const OutputFailure& failure : result->output_failures) {
+    if (failure.path == kStandardOutput) {
+      ReportError("cannot write " + failure.what + " " + failure.path + ": " + failure.reason);
+      outputs_written = false;
+      console_failed = true;
+    } else {
+      failed(failure.what, failure.path, failure.reason);
+    }
+  }
+  if (line.screenshot) {
+    if (const OutputResult written = WriteScreenPng(result->screen, *line.screenshot); !written) {
+      failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
+    }
+  }
+  if (line.sound_log) {
+    if (const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log); !written) {
+      failed("the sound log", *line.sound_log, OutputErrorText(written.error));
+    }
+  }
+  // The farewell line may still sit in the buffer of a redirected standard output.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!console_failed) ReportError("cannot write the console lines on standard output");
+    outputs_written = false;
+  }
+  if (!outputs_written && status == 0) status = kStatusFailed;
+  return status;
+}
+
+}  // namespace vellumar
