@@ -47,7 +47,11 @@ void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines) 
   // file's other links, owner or place is it overwritten in place as before.
   const bool saved = WriteReportFile(name, ReportFileBytes(lines));
   // Changed from the DOS version: a failed save says so instead of passing for a good one.
-  if (!saved) ShowMessage(platform, state, kSaveErrorTitle, kSaveErrorText);
+  if (!saved) {
+    ShowMessage(platform, state, kSaveErrorTitle, kSaveErrorText);
+    return;
+  }
+  platform.NoteFileWritten(std::filesystem::path(Cp866ToUtf8(name)));
 }
 
 }  // namespace vellumar

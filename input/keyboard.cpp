@@ -7,12 +7,12 @@
 namespace vellumar {
 
 KeyCode ReadKeyCode(Platform& platform) {
-  while (platform.keys().empty()) platform.host().WaitForKey();
-  return platform.keys().Pop();
+  while (platform.keys().empty()) platform.WaitForKey();
+  return platform.TakeKey();
 }
 
 KeyCode PeekKeyCode(Platform& platform) {
-  platform.host().Poll();
+  platform.PollKeys();
   return platform.keys().Peek();
 }
 

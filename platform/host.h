@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/key_queue.h"
@@ -51,6 +52,15 @@ class Host {
 
   // Graphics mode starts or ends; the screen keeps its last picture after it ends.
   virtual void GraphicsMode(bool on) = 0;
+
+  // What the program did, told as it happens so that no host has to watch for it.
+  // The program has drawn on the screen since the last notice: there is a new picture to show.
+  // Told once before the next wait, sleep, poll or clock reading after the drawing.
+  virtual void PictureReady() {}
+  // The program took the oldest word out of the type-ahead queue.
+  virtual void KeyRead() {}
+  // The program wrote the whole file `path` (a report), as the user named it.
+  virtual void FileWritten(const std::filesystem::path& /*path*/) {}
 
   // The run is over, whatever ended it (also a failure nobody handled). `screen` is the screen
   // as the run left it, and gone after this call: a host that shows or keeps the last picture

@@ -17,7 +17,30 @@ Platform::Platform(Host& host, PlatformOptions options)
   host_.Attach(screen_, keys_);
 }
 
+void Platform::NotePicture() {
+  if (screen_.generation() == told_generation_) return;
+  told_generation_ = screen_.generation();
+  host_.PictureReady();
+}
+
+void Platform::WaitForKey() {
+  NotePicture();
+  host_.WaitForKey();
+}
+
+void Platform::PollKeys() {
+  NotePicture();
+  host_.Poll();
+}
+
+KeyCode Platform::TakeKey() {
+  const KeyCode key = keys_.Pop();
+  host_.KeyRead();
+  return key;
+}
+
 void Platform::Delay(std::uint32_t ms) {
+  NotePicture();
   host_.SleepUntil(host_.NowMs() + ms);
 }
 

@@ -39,6 +39,11 @@ class Platform {
   void ClearConsole() { host_.ConsoleClear(); }
   void SetConsoleColour(std::uint8_t colour) { host_.ConsoleColour(colour); }
 
+  // Keys: block until the host has queued a word, look without waiting, take the oldest word.
+  void WaitForKey();
+  void PollKeys();
+  [[nodiscard]] KeyCode TakeKey();
+
   // Timing and speaker.
   void Delay(std::uint32_t ms);
   void Sound(std::uint32_t hz) { host_.ToneOn(hz); }
@@ -52,6 +57,9 @@ class Platform {
   // the name is matched without regard to letter case. The bare name when none is found.
   [[nodiscard]] std::filesystem::path LocateDataFile(std::string_view name) const;
 
+  // Tells the host that the program wrote the whole file `path`.
+  void NoteFileWritten(const std::filesystem::path& path) { host_.FileWritten(path); }
+
   [[nodiscard]] Host& host() { return host_; }
   [[nodiscard]] Screen& screen() { return screen_; }
   [[nodiscard]] Graphics& graphics() { return graphics_; }
@@ -60,6 +68,9 @@ class Platform {
   [[nodiscard]] RandomGenerator& random() { return random_; }
 
  private:
+  // Tells the host of a new picture when the screen was drawn on since it was last told.
+  void NotePicture();
+
   Host& host_;
   PlatformOptions options_;
   Screen screen_;
@@ -67,6 +78,7 @@ class Platform {
   Heap heap_;
   RandomGenerator random_;
   Graphics graphics_;
+  std::uint64_t told_generation_ = 0;  // the screen's generation when the host was last told
 };
 
 }  // namespace vellumar

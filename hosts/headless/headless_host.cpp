@@ -30,13 +30,12 @@ void HeadlessHost::Attach(const Screen& screen, KeyQueue& keys) {
   keys_ = &keys;
 }
 
-// The clock only moves inside host calls, so the clock at the first call after the program
-// read the last word is exactly when it read it.
-void HeadlessHost::NoteConsumption() {
-  if (in_flight_ && keys_->popped() >= in_flight_until_) {
-    in_flight_ = false;
-    last_consumed_ms_ = now_ms_;
-  }
+// The clock only moves inside host calls, so the clock when the program reads a word is the
+// clock of the host call before it.
+void HeadlessHost::KeyRead() {
+  if (!in_flight_ || --words_unread_ > 0) return;
+  in_flight_ = false;
+  last_consumed_ms_ = now_ms_;
 }
 
 std::optional<std::uint64_t> HeadlessHost::NextTimedArrival() const {
@@ -48,7 +47,6 @@ std::optional<std::uint64_t> HeadlessHost::NextTimedArrival() const {
 
 void HeadlessHost::DeliverDue(bool blocked) {
   for (;;) {
-    NoteConsumption();
     if (in_flight_ || next_item_ >= script_.items.size()) return;
     const ScriptItem& item = script_.items[next_item_];
     if (item.wait_ms) {
@@ -66,8 +64,9 @@ void HeadlessHost::DeliverDue(bool blocked) {
     // full queue drops is never read, so it does not count. (The queue is empty here in
     // practice: everything delivered before has been read.)
     for (const KeyCode key : item.keys) keys_->Push(key);
-    in_flight_ = true;
-    in_flight_until_ = keys_->popped() + keys_->size();
+    words_unread_ = keys_->size();
+    in_flight_ = words_unread_ > 0;
+    if (!in_flight_) last_consumed_ms_ = now_ms_;
   }
 }
 

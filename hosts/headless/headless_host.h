@@ -62,6 +62,7 @@ class HeadlessHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  void KeyRead() override;
   void RunEnded(Screen& screen) override;
 
   // Echo console lines to stdout as they are written (the command line does; tests need not).
@@ -93,7 +94,6 @@ class HeadlessHost : public Host {
   [[nodiscard]] std::vector<OutputFailure> OutputFailures() const;
 
  private:
-  void NoteConsumption();
   // Delivers every item that is due; untimed items are due only while the program is blocked.
   void DeliverDue(bool blocked);
   // When the next item arrives on its own, if it is timed and may be delivered now or later.
@@ -109,8 +109,8 @@ class HeadlessHost : public Host {
   KeyQueue* keys_ = nullptr;
   std::uint64_t now_ms_ = 0;
   std::size_t next_item_ = 0;
-  bool in_flight_ = false;             // a delivered key item not yet read in full
-  std::uint64_t in_flight_until_ = 0;  // the queue's popped() count when it is read in full
+  bool in_flight_ = false;        // a delivered key item not yet read in full
+  std::size_t words_unread_ = 0;  // words in the queue when it was delivered, not yet read
   std::uint64_t last_consumed_ms_ = 0;
   std::optional<std::pair<std::uint64_t, std::uint32_t>> tone_;  // start and frequency
   bool echo_console_ = false;

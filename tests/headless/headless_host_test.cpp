@@ -19,10 +19,12 @@ class HostTimeline : public ::testing::Test {
     host_->Attach(screen_, keys_);
   }
 
-  // What ReadKeyCode does: block while the queue is empty, then take the oldest word.
+  // What ReadKeyCode does: block while the queue is empty, then take the oldest word and say so.
   std::uint16_t Read() {
     while (keys_.empty()) host_->WaitForKey();
-    return keys_.Pop().word;
+    const std::uint16_t word = keys_.Pop().word;
+    host_->KeyRead();
+    return word;
   }
   // What Delay does.
   void Delay(std::uint32_t ms) { host_->SleepUntil(host_->NowMs() + ms); }
