@@ -6,8 +6,10 @@ cd "$(dirname "$0")/.."
 tools/setup-debian.sh
 jobs=$(nproc)
 
+# The browser test's Node packages, in the build tree it runs from.
 if [[ -f tests/web/package.json ]]; then
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  mkdir -p build
+  VELLUMAR_BUILD_DIR=build tests/scripts/web_browser.sh --packages-only
 fi
 
 echo "== Sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer) =="

@@ -2,11 +2,6 @@
 (function () {
   'use strict';
 
-  // The standard 16-colour palette, as the canvas shows it.
-  const PALETTE = [
-    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
-  ];
   const WIDTH = 640;
   const HEIGHT = 480;
   // The speaker is loud as a square wave; a quiet level is enough.
@@ -44,8 +39,11 @@
   let stage = null;
   let consoleBox = null;
   let notice = null;
-  let consoleColour = PALETTE[7];
-  const palette32 = new Uint32Array(16);
+  // The console's colour number: light grey, as a PC's text screen starts.
+  let consoleColour = 7;
+  // The module has started: it answers the page's questions (web_exports.cpp).
+  let moduleRunning = false;
+  let palette32 = null;     // the screen's colours as ImageData words, from the module
 
   // A message of the page itself (not of the program), in Russian. An error stays, and so does
   // a lasting one; a passing one goes after a while, giving its room back to the picture.
@@ -91,13 +89,6 @@
       fail('Программа не может запуститься: этот браузер не поддерживает WebAssembly. ' +
         'Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari) или обновите этот.');
     }
-    // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    PALETTE.forEach((rgb, i) => {
-      const r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-      palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
-                            : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
-    });
     setUpControls();
     fitCanvas();
     window.addEventListener('resize', fitCanvas);
@@ -108,51 +99,49 @@
     document.addEventListener('keyup', onKeyUp);
   }
 
-  // The picture takes the largest 4:3 rectangle of device pixels that the stage holds. From two
-  // whole multiples up it is shown at the largest whole multiple, each screen pixel a square
-  // block; below that it fills the rectangle, enlarged by nearest neighbour to the next whole
-  // multiple and brought down in one smooth step, so an edge is at most one pixel soft and no
-  // row is dropped or doubled.
-  function chooseScale(stageWidth, stageHeight, ratio) {
-    const across = Math.floor(stageWidth * ratio);
-    const down = Math.floor(stageHeight * ratio);
-    // The page lays boxes out in 1/64 of a CSS pixel: a size that is not a whole number of
-    // those lands between device pixels, and the browser would drop or smear a row.
-    const exact = (device) => Number.isInteger(Math.round(device / ratio * 64 * 1e6) / 1e6);
-    const whole = Math.floor(Math.min(across / WIDTH, down / HEIGHT));
-    if (whole >= 2 && exact(WIDTH * whole) && exact(HEIGHT * whole)) {
-      return { mode: 'whole', factor: whole, width: WIDTH * whole, height: HEIGHT * whole };
+  // The screen's colours, asked of the module when it starts.
+  function loadPalette() {
+    // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
+    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+    palette32 = new Uint32Array(Module._vellumar_palette_colours());
+    for (let i = 0; i < palette32.length; ++i) {
+      const rgb = Module._vellumar_palette_rgb(i);
+      const r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
+      palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
+                            : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
     }
-    const largest = Math.max(1, Math.min(Math.floor(across / 4), Math.floor(down / 3)));
-    let unit = largest;
-    for (let u = largest; u > 0 && u > largest - 64; --u) {
-      if (exact(4 * u) && exact(3 * u)) {
-        unit = u;
-        break;
-      }
-    }
-    const width = 4 * unit;
-    const height = 3 * unit;
-    if (width === WIDTH) return { mode: 'whole', factor: 1, width, height };
-    return { mode: 'fit', factor: Math.ceil(width / WIDTH), width, height };
   }
 
+  // Where the picture goes in the stage, by the module's rule (the desktop window's, in sizes
+  // the page lays out exactly): a whole multiple or a fitted size in device pixels, the
+  // nearest-neighbour factor of the sharp fit, the top left corner in CSS pixels.
+  function placePicture(stageWidth, stageHeight, ratio) {
+    const whole = Module._vellumar_picture_whole(stageWidth, stageHeight, ratio);
+    return {
+      mode: whole ? 'whole' : 'fit',
+      factor: Module._vellumar_picture_factor(stageWidth, stageHeight, ratio),
+      width: Module._vellumar_picture_width(stageWidth, stageHeight, ratio),
+      height: Module._vellumar_picture_height(stageWidth, stageHeight, ratio),
+      left: Module._vellumar_picture_left(stageWidth, stageHeight, ratio),
+      top: Module._vellumar_picture_top(stageWidth, stageHeight, ratio),
+    };
+  }
+
+  // The canvas at its place; before the module runs there is no picture to place (the canvas
+  // is hidden until graphics mode).
   function fitCanvas() {
-    if (!canvas || !stage) return;
+    if (!canvas || !stage || !moduleRunning) return;
     const ratio = window.devicePixelRatio || 1;
-    const scale = chooseScale(stage.clientWidth, stage.clientHeight, ratio);
+    const scale = placePicture(stage.clientWidth, stage.clientHeight, ratio);
     const backing = scale.mode === 'whole' ? [WIDTH, HEIGHT] : [scale.width, scale.height];
     if (canvas.width !== backing[0] || canvas.height !== backing[1]) {
       canvas.width = backing[0];
       canvas.height = backing[1];
     }
-    // Centred at whole CSS pixels, which are whole device pixels too at a whole device ratio.
-    const cssWidth = scale.width / ratio;
-    const cssHeight = scale.height / ratio;
-    canvas.style.left = Math.max(0, Math.floor((stage.clientWidth - cssWidth) / 2)) + 'px';
-    canvas.style.top = Math.max(0, Math.floor((stage.clientHeight - cssHeight) / 2)) + 'px';
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
+    canvas.style.left = scale.left + 'px';
+    canvas.style.top = scale.top + 'px';
+    canvas.style.width = scale.width / ratio + 'px';
+    canvas.style.height = scale.height / ratio + 'px';
     if (scale.mode === 'fit') {
       const w = WIDTH * scale.factor, h = HEIGHT * scale.factor;
       if (!enlarged) enlarged = document.createElement('canvas');
@@ -527,13 +516,16 @@
     });
   }
 
+  // A console line in colour number `colour`, or in the page's error colour when that is null
+  // (also before the module runs).
   function addConsoleLine(text, colour) {
     state.console.push(text);
     if (!(text in state.consoleTimes)) state.consoleTimes[text] = performance.now();
     if (!consoleBox) return;
     const line = document.createElement('div');
     line.textContent = text.length ? text : '\u00a0';
-    line.style.color = cssColour(colour);
+    if (colour === null) line.className = 'error';
+    else line.style.color = cssColour(Module._vellumar_palette_rgb(colour));
     consoleBox.appendChild(line);
   }
 
@@ -574,11 +566,11 @@
     },
 
     consoleColour(colour) {
-      consoleColour = PALETTE[colour & 15];
+      consoleColour = colour;
     },
 
     errorLine(text) {
-      addConsoleLine(text, PALETTE[12]);
+      addConsoleLine(text, null);
     },
 
     tone(hz) {
@@ -626,7 +618,7 @@
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
       } catch (e) {
-        addConsoleLine('The file ' + name + ' could not be offered for download: ' + e, PALETTE[12]);
+        addConsoleLine('The file ' + name + ' could not be offered for download: ' + e, null);
       }
     },
 
@@ -645,6 +637,11 @@
   // The emscripten module reads this object when vellumar.js starts.
   globalThis.Module = {
     preRun: [],
+    onRuntimeInitialized: () => {
+      moduleRunning = true;
+      loadPalette();
+      fitCanvas();
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     // A page opened from a folder may fetch no file, vellumar.wasm neither: the module comes in

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/cp866.h"
@@ -40,15 +39,10 @@ namespace {
 constexpr double kFrameMs = 16.0;
 // How often a key wait looks at the page's queue again.
 constexpr double kKeyWaitStepMs = 10.0;
-// The folders of the in-memory file system that hold devices and process entries, not files.
-const std::vector<std::string> kFoldersNotWatched = {"dev", "proc"};
 
 }  // namespace
 
-WebHost::WebHost(std::filesystem::path work_dir)
-    : start_ms_(emscripten_get_now()), written_files_(std::move(work_dir), kFoldersNotWatched) {
-  last_yield_ms_ = start_ms_;
-}
+WebHost::WebHost() : start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {}
 
 void WebHost::Attach(const Screen& screen, KeyQueue& keys) {
   screen_ = &screen;
@@ -60,7 +54,6 @@ double WebHost::RealMs() const {
 }
 
 std::uint64_t WebHost::NowMs() {
-  KeepScreen(true);
   const double program_ms = std::max(0.0, pacer_.ProgramMs(RealMs()));
   last_now_ms_ = std::max(last_now_ms_, static_cast<std::uint64_t>(program_ms));
   return last_now_ms_;
@@ -73,27 +66,18 @@ void WebHost::DrainTypedKeys() {
   }
 }
 
-void WebHost::KeepScreen(bool busy) {
-  if (screen_ == nullptr || screen_->generation() == kept_screen_.generation()) return;
-  // While the program draws and pauses, a copy per call would cost more than the drawing; a
-  // copy once a display frame is as fresh as what the page shows.
-  const double now = RealMs();
-  if (busy && now - last_keep_ms_ < kFrameMs) return;
-  kept_screen_ = *screen_;
-  last_keep_ms_ = now;
+void WebHost::PictureReady() {
+  picture_told_ = true;
 }
 
-bool WebHost::ScreenChanged() const {
-  const Screen& latest = screen_ != nullptr ? *screen_ : kept_screen_;
-  return presented_generation_ != latest.generation();
-}
-
-void WebHost::Present() {
-  KeepScreen();
-  if (!ScreenChanged()) return;
-  JsPresent(kept_screen_.pixels().data(), static_cast<int>(kept_screen_.pixels().size()));
-  presented_generation_ = kept_screen_.generation();
+void WebHost::Present(const Screen& screen) {
+  JsPresent(screen.pixels().data(), static_cast<int>(screen.pixels().size()));
+  picture_told_ = false;
   last_present_ms_ = RealMs();
+}
+
+void WebHost::PresentTold() {
+  if (picture_told_ && screen_ != nullptr) Present(*screen_);
 }
 
 void WebHost::Yield(double ms) {
@@ -103,15 +87,13 @@ void WebHost::Yield(double ms) {
 
 void WebHost::YieldIfDue() {
   if (emscripten_get_now() - last_yield_ms_ < kFrameMs) return;
-  Present();
+  PresentTold();
   Yield(0);
   DrainTypedKeys();
 }
 
 void WebHost::WaitForKey() {
-  KeepScreen();
-  OfferWrittenFiles();
-  Present();
+  PresentTold();
   DrainTypedKeys();
   if (keys_->empty()) {
     JsBlocked(1);
@@ -126,16 +108,17 @@ void WebHost::WaitForKey() {
 }
 
 void WebHost::SleepUntil(std::uint64_t deadline_ms) {
-  KeepScreen(true);
   const auto deadline = static_cast<double>(deadline_ms);
   for (;;) {
     DrainTypedKeys();
     const double now = RealMs();
-    if (ScreenChanged() && now - last_present_ms_ >= kFrameMs) Present();
+    // While the program draws and pauses, a picture a display frame is as fresh as the page
+    // can show.
+    if (picture_told_ && now - last_present_ms_ >= kFrameMs) PresentTold();
     const double remaining = pacer_.RemainingMs(deadline, now);
     if (remaining <= 0) break;
     // Wake for the next frame when there is a picture to show before the pause is over.
-    const double step = ScreenChanged()
+    const double step = picture_told_
                             ? std::min(remaining, std::max(0.0, last_present_ms_ + kFrameMs - now))
                             : remaining;
     Yield(step);
@@ -145,41 +128,49 @@ void WebHost::SleepUntil(std::uint64_t deadline_ms) {
 }
 
 void WebHost::Poll() {
-  KeepScreen(true);
   DrainTypedKeys();
   YieldIfDue();
 }
 
 void WebHost::ToneOn(std::uint32_t hz) {
-  KeepScreen();
   JsTone(static_cast<int>(std::min<std::uint32_t>(hz, 1u << 30)));
 }
 
 void WebHost::ToneOff() {
-  KeepScreen();
   JsTone(0);
 }
 
 void WebHost::ConsoleLine(std::string_view cp866_line) {
-  KeepScreen();
   JsConsoleLine(Cp866ToUtf8(cp866_line).c_str());
 }
 
 void WebHost::ConsoleClear() {
-  KeepScreen();
   JsConsoleClear();
 }
 
 void WebHost::ConsoleColour(std::uint8_t colour) {
-  KeepScreen();
   JsConsoleColour(colour);
 }
 
 void WebHost::GraphicsMode(bool on) {
-  KeepScreen();
-  // The canvas keeps the last picture of graphics mode.
-  if (!on) Present();
+  // The canvas keeps the last picture of graphics mode, also what was drawn after the last
+  // wait.
+  if (!on && screen_ != nullptr) Present(*screen_);
   JsGraphicsMode(on ? 1 : 0);
+}
+
+void WebHost::FileWritten(const std::filesystem::path& path) {
+  // A download has a name, not a folder: a report typed as /tmp/a.txt comes as a.txt.
+  const std::string download = path.filename().string();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    JsErrorLine(
+        ("The file " + download + " could not be offered for download: it cannot be read").c_str());
+    return;
+  }
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+  JsOfferFile(download.c_str(), bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void WebHost::ReportFailure(std::string_view line) {
@@ -187,31 +178,14 @@ void WebHost::ReportFailure(std::string_view line) {
 }
 
 void WebHost::RunEnded(Screen& screen) {
-  // The last picture is exact even when a failure nobody handled ended the run mid-drawing.
-  kept_screen_ = std::move(screen);
+  // Exact even when a failure nobody handled ended the run mid-drawing.
+  Present(screen);
   screen_ = nullptr;
   keys_ = nullptr;
 }
 
 void WebHost::Finish(int exit_status) {
-  // The program's screen and queue are gone by now: only the kept picture is shown.
-  screen_ = nullptr;
-  keys_ = nullptr;
-  OfferWrittenFiles();
-  Present();
   JsEnded(exit_status);
-}
-
-void WebHost::OfferWrittenFiles() {
-  for (const auto& name : written_files_.TakeChanged()) {
-    std::ifstream in(written_files_.dir() / name, std::ios::binary);
-    if (!in) continue;
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
-    // A download has a name, not a folder: a report typed as /tmp/a.txt comes as a.txt.
-    const std::string download = std::filesystem::path(name).filename().string();
-    JsOfferFile(download.c_str(), bytes.data(), static_cast<int>(bytes.size()));
-  }
 }
 
 }  // namespace vellumar

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <filesystem>
 #include <string_view>
 
 #include "hosts/web/delay_pacer.h"
-#include "hosts/web/file_watch.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 
@@ -16,12 +15,11 @@ namespace vellumar {
 // The program runs on the page's one thread. Every wait sleeps with emscripten_sleep, which hands
 // the thread back to the browser until a timer wakes the program where it stopped; that is when
 // the page draws the canvas and delivers key events, which its script keeps in a queue that this
-// host drains into the KeyQueue.
+// host drains into the KeyQueue. The page's canvas holds the last picture handed to it, so the
+// host keeps no copy of the screen.
 class WebHost final : public Host {
  public:
-  // Files the program writes under `work_dir` (its current directory, the file system's root)
-  // are offered as downloads.
-  explicit WebHost(std::filesystem::path work_dir);
+  WebHost();
 
   void Attach(const Screen& screen, KeyQueue& keys) override;
   std::uint64_t NowMs() override;
@@ -34,42 +32,37 @@ class WebHost final : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  void PictureReady() override;
+  // A saved report is handed to the user as a download at once, under its file name.
+  void FileWritten(const std::filesystem::path& path) override;
+  // The last screen goes to the page, which keeps showing it after the run.
   void RunEnded(Screen& screen) override;
 
   // The run-time system's report of a failure that ended the program, on the page's console.
   void ReportFailure(std::string_view line);
-  // The program has ended with `exit_status`: last files out, the final picture shown, the page
-  // told.
+  // The program has ended with `exit_status`: the page is told.
   void Finish(int exit_status);
 
  private:
   [[nodiscard]] double RealMs() const;
-  // Every call from the program starts here: the host keeps its own copy of the screen as it
-  // stands, because the program's screen is gone once the program has ended, and its last
-  // picture is still to be shown then. `busy` calls (the clock, pauses, polls) keep one at most
-  // once a display frame.
-  void KeepScreen(bool busy = false);
   void DrainTypedKeys();
-  [[nodiscard]] bool ScreenChanged() const;
-  void Present();
+  void Present(const Screen& screen);
+  // Hands the page the picture the program told of, when it has not had it yet.
+  void PresentTold();
   // Hands the thread to the browser for `ms` milliseconds (0: just let it run its queued work).
   void Yield(double ms);
   // Gives the page a frame when the program has kept the thread for one: busy loops stay
   // responsive and animations are shown.
   void YieldIfDue();
-  void OfferWrittenFiles();
 
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
-  Screen kept_screen_;
+  bool picture_told_ = false;  // the program told of a picture the page has not had yet
   double start_ms_ = 0;
   double last_present_ms_ = 0;
-  double last_keep_ms_ = 0;
   double last_yield_ms_ = 0;
-  std::optional<std::uint64_t> presented_generation_;
   std::uint64_t last_now_ms_ = 0;
   DelayPacer pacer_;
-  FileWatch written_files_;
 };
 
 }  // namespace vellumar

@@ -83,7 +83,7 @@ int main() {
   ReadKeyLink();
   std::error_code ec;
   std::filesystem::current_path(kWorkDir, ec);
-  vellumar::WebHost host(kWorkDir);
+  vellumar::WebHost host;
   vellumar::PlatformOptions options;
   if (const double seed = JsSeedFromAddress(); seed >= 0) {
     options.seed = static_cast<std::uint32_t>(seed);

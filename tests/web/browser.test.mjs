@@ -118,6 +118,36 @@ describe('a saved report', () => {
   }
 });
 
+describe('a report saved twice under one name', () => {
+  it('is offered both times, with the same bytes', async () => {
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: `Enter F2 "${FUNCTION_TEXT}" Enter F4 F2 "report.txt" Enter`,
+    });
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type(FUNCTION_TEXT);
+      await page.press('Enter');
+      // A save closes the analysis window: each time it is opened again, then saved.
+      for (const time of ['first', 'second']) {
+        await page.press('F4');
+        await page.press('F2');
+        await page.type('report.txt');
+        const downloadSeen = page.page.waitForEvent('download');
+        await page.press('Enter');
+        const download = await downloadSeen;
+        assert.equal(download.suggestedFilename(), 'report.txt', time);
+        assert.ok((await readFile(await download.path())).equals(desktop.files['report.txt']), time);
+      }
+      assert.deepEqual((await page.state()).files.map((f) => f.name), ['report.txt', 'report.txt']);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('a report saved outside the current folder', () => {
   it('still reaches the user, under its file name', async () => {
     const desktop = await runDesktop(binary, {
@@ -198,6 +228,9 @@ describe('a run-time failure', () => {
       await page.ended();
       const state = await page.state();
       assert.equal(state.exitStatus, 205);
+      // The failure ended the run in the middle of the program's work: the page still shows the
+      // screen as the run left it.
+      assertSameScreen(await page.screen(), desktop.screens.final, 'the last picture after the end');
       assert.deepEqual(state.console, [...desktop.console, ...desktop.errors]);
       assert.deepEqual(state.tones.map(([, hz]) => hz).filter((hz) => hz !== 0), desktop.tones);
       assert.equal(state.tones.at(-1)[1], 0, 'the speaker is silent at the end');

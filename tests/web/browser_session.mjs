@@ -1,9 +1,13 @@
 // The browser's side of the browser test: the built page in headless Chromium, driven with real key events.
 import { execFileSync } from 'node:child_process';
-import { chromium } from 'playwright-core';
+import { createRequire } from 'node:module';
 
 import { serveFolder } from '../../hosts/web/serve.mjs';
 import { HEIGHT, PALETTE, WIDTH } from './desktop_reference.mjs';
+
+// Playwright is installed in the build tree the tests run from, which NODE_PATH names
+// (tests/scripts/web_browser.sh sets it); require, unlike import, looks there.
+const { chromium } = createRequire(import.meta.url)('playwright-core');
 
 // The Chromium on PATH; the test never downloads a browser of its own.
 export function findChromium() {

@@ -9,8 +9,9 @@ import { after, before, describe, it } from 'node:test';
 import { serveFolder } from '../../hosts/web/serve.mjs';
 import { ProgramPage, startBrowser } from './browser_session.mjs';
 import {
-  HEIGHT, PALETTE, WIDTH, assertSameScreen, readPng, runDesktop,
+  HEIGHT, PALETTE, WIDTH, assertSameScreen, runDesktop,
 } from './desktop_reference.mjs';
+import { decodeRgbPng } from './png.mjs';
 
 const binary = process.env.VELLUMAR_BINARY;
 const siteDir = process.env.VELLUMAR_SITE_DIR;
@@ -36,17 +37,6 @@ async function typeScript(page, keys) {
   }
 }
 const ANALYSED_KEYS = ['Enter', 'F2', `"${FUNCTION_TEXT}"`, 'Enter', 'F4'];
-
-// The RGB pixels of a PNG screenshot (8-bit RGB or RGBA).
-function decodeRgbPng(bytes) {
-  const { width, height, depth, channels, rows } = readPng(bytes);
-  assert.equal(depth, 8, 'screenshot depth');
-  assert.ok(channels === 3 || channels === 4, `screenshot channels ${channels}`);
-  return { width, height, rgb: (x, y) => {
-    const i = (y * width + x) * channels;
-    return [rows[i], rows[i + 1], rows[i + 2]];
-  } };
-}
 
 // Where the page shows the canvas, in device pixels, and what the stage around it holds.
 function layout(page) {

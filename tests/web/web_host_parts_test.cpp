@@ -1,16 +1,15 @@
-// The browser host's pure parts: the pacing of pauses on late timers and the watch for written
-// files.
+// The browser host's pure parts: the pacing of pauses on late timers and where the page shows the
+// picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <random>
+#include <cmath>
 #include <string>
-#include <vector>
 
 #include "hosts/web/delay_pacer.h"
-#include "hosts/web/file_watch.h"
+#include "hosts/web/page_picture.h"
+#include "platform/screen.h"
+#include "shell/scale.h"
 
 namespace vellumar {
 namespace {
@@ -93,83 +92,103 @@ TEST(DelayPacer, OversleepingBeyondADueDeadlineNeverMakesDebtNegative) {
   EXPECT_EQ(pacer.ProgramMs(40), 40);
 }
 
-class FileWatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vellumar-file-watch-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
+// Stages in CSS pixels at a device ratio, and where the picture goes in them.
+TEST(PagePicture, PlacesThePictureAsLargeAsTheStageHolds) {
+  struct Case {
+    const char* what;
+    PixelSize stage;
+    double ratio;
+    PagePicture expected;
+  };
+  const Case cases[] = {
+      {"a laptop's page: below two whole multiples, fitted to the height",
+       {1366, 657},
+       1,
+       {false, 2, {876, 657}, 245, 0}},
+      {"room for twice the screen across and down",
+       {2560, 1300},
+       1,
+       {true, 2, {1280, 960}, 640, 170}},
+      {"three whole multiples at a device ratio of 2",
+       {1000, 800},
+       2,
+       {true, 3, {1920, 1440}, 20, 40}},
+      {"the screen's own size, one to one", {640, 480}, 1, {true, 1, {640, 480}, 0, 0}},
+      {"a fitted picture just above the screen's size is the screen one to one",
+       {641, 481},
+       1,
+       {true, 1, {640, 480}, 0, 0}},
+      {"narrower than the screen: shrunk to the width",
+       {500, 800},
+       1,
+       {false, 1, {500, 375}, 0, 212}},
+      {"no room at all: the smallest picture", {0, 0}, 1, {false, 1, {4, 3}, 0, 0}},
+      // At 1.5 a side lays out exactly when it is a multiple of 3 device pixels: twice the
+      // screen (1280 pixels) cannot, so the picture is fitted, a few pixels short of the height.
+      {"at 1.5, a whole multiple the layout cannot hold",
+       {1000, 700},
+       1.5,
+       {false, 3, {1392, 1044}, 36, 2}},
+      // At 1.25 a side lays out exactly when it is a multiple of 5 device pixels.
+      {"at 1.25, fitted to a size of whole layout units",
+       {1536, 730},
+       1.25,
+       {false, 2, {1200, 900}, 288, 5}},
+      {"at 1.25, four whole multiples lay out exactly",
+       {2100, 1600},
+       1.25,
+       {true, 4, {2560, 1920}, 26, 32}},
+      // At 3 a side lays out exactly when it is a multiple of 3 device pixels.
+      {"a phone at 3, fitted to the width", {390, 600}, 3, {false, 2, {1164, 873}, 1, 154}},
+      // A ratio at which no size lays out exactly: the largest fitted picture all the same, drawn
+      // at its size also where that is a whole multiple.
+      {"no exact size anywhere near", {1400, 1000}, 1.0000001, {false, 3, {1332, 999}, 34, 0}},
+      {"no exact size, twice the screen", {1280, 960}, 1.0000001, {false, 2, {1280, 960}, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const PagePicture got = PlacePagePicture(c.stage, c.ratio);
+    EXPECT_EQ(got.whole, c.expected.whole) << c.what;
+    EXPECT_EQ(got.factor, c.expected.factor) << c.what;
+    EXPECT_EQ(got.size, c.expected.size) << c.what << ": " << got.size.w << "x" << got.size.h;
+    EXPECT_EQ(got.css_left, c.expected.css_left) << c.what;
+    EXPECT_EQ(got.css_top, c.expected.css_top) << c.what;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+}
 
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+// Over many stages: the picture is 4:3, inside the stage, and either a whole multiple or a
+// picture that the enlargement by `factor` only ever brings down; at device ratios of 1 and 2,
+// where every whole multiple lays out exactly, it is the window's whole multiple wherever that is
+// at least twice the screen.
+TEST(PagePicture, KeepsTheShapeInsideTheStageAndTheWindowsWholeMultiples) {
+  for (const double ratio : {1.0, 1.25, 1.5, 2.0, 2.625, 3.0}) {
+    for (int w = 0; w <= 2600; w += 37) {
+      for (int h = 0; h <= 1700; h += 29) {
+        const PagePicture got = PlacePagePicture({w, h}, ratio);
+        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " at " +
+                                  std::to_string(ratio) + ": " + std::to_string(got.size.w) + "x" +
+                                  std::to_string(got.size.h);
+        ASSERT_EQ(got.size.w * 3, got.size.h * 4) << where;
+        const PixelSize device{static_cast<int>(w * ratio), static_cast<int>(h * ratio)};
+        if (device.w >= 4 && device.h >= 3) {
+          ASSERT_LE(got.css_left * ratio + got.size.w, device.w + 1e-6) << where;
+          ASSERT_LE(got.css_top * ratio + got.size.h, device.h + 1e-6) << where;
+        }
+        if (got.whole) {
+          ASSERT_EQ(got.size, (PixelSize{kScreenWidth * got.factor, kScreenHeight * got.factor}))
+              << where;
+        } else {
+          ASSERT_LE(got.size.w, kScreenWidth * got.factor) << where;
+          ASSERT_GT(got.size.w, kScreenWidth * (got.factor - 1)) << where;
+        }
+        const Placement window = PlacePicture(device, ScaleMode{ScaleKind::kAuto, 0});
+        if ((ratio == 1.0 || ratio == 2.0) && window.upscale >= 2 &&
+            window.rect.w == kScreenWidth * window.upscale) {
+          ASSERT_TRUE(got.whole) << where;
+          ASSERT_EQ(got.factor, window.upscale) << where;
+        }
+      }
+    }
   }
-  // A save as the report does it: a temporary file beside the target, renamed over it.
-  void SaveAtomically(const std::string& name, const std::string& bytes) {
-    Write(name + ".tmp", bytes);
-    std::filesystem::rename(dir_ / (name + ".tmp"), dir_ / name);
-  }
-
-  std::filesystem::path dir_;
-};
-
-TEST_F(FileWatchTest, FilesThereAtTheStartAreNotOffered) {
-  Write("vgarus.fnt", std::string(4096, 'x'));
-  Write("readme.txt", "help");
-  FileWatch watch(dir_);
-  EXPECT_TRUE(watch.TakeChanged().empty());
-}
-
-TEST_F(FileWatchTest, NewAndRewrittenFilesAreOfferedOnce) {
-  Write("readme.txt", "help");
-  FileWatch watch(dir_);
-  Write("report.txt", "first");
-  std::filesystem::create_directory(dir_ / "folder");
-  EXPECT_EQ(watch.TakeChanged(), std::vector<std::string>{"report.txt"});
-  EXPECT_TRUE(watch.TakeChanged().empty());
-
-  // Saved again with the same bytes: a new file all the same, so offered again.
-  SaveAtomically("report.txt", "first");
-  EXPECT_EQ(watch.TakeChanged(), std::vector<std::string>{"report.txt"});
-
-  // Written in place with other bytes of another length.
-  Write("report.txt", "second, longer");
-  EXPECT_EQ(watch.TakeChanged(), std::vector<std::string>{"report.txt"});
-
-  // A report saved over the help text is a change of that file too.
-  SaveAtomically("readme.txt", "report");
-  Write("a.txt", "a");
-  EXPECT_EQ(watch.TakeChanged(), (std::vector<std::string>{"a.txt", "readme.txt"}));
-}
-
-TEST_F(FileWatchTest, RemovedFilesAreForgottenAndOfferedWhenTheyComeBack) {
-  FileWatch watch(dir_);
-  Write("report.txt", "one");
-  EXPECT_EQ(watch.TakeChanged().size(), 1u);
-  std::filesystem::remove(dir_ / "report.txt");
-  EXPECT_TRUE(watch.TakeChanged().empty());
-  Write("report.txt", "one");
-  EXPECT_EQ(watch.TakeChanged(), std::vector<std::string>{"report.txt"});
-}
-
-TEST_F(FileWatchTest, FilesInFoldersAreSeenExceptInSkippedOnes) {
-  std::filesystem::create_directories(dir_ / "tmp");
-  std::filesystem::create_directories(dir_ / "home" / "web_user");
-  std::filesystem::create_directories(dir_ / "dev");
-  FileWatch watch(dir_, {"dev"});
-  Write("tmp/report.txt", "r");
-  Write("home/web_user/other.txt", "o");
-  Write("dev/null", "");
-  std::filesystem::create_directory_symlink(dir_ / "tmp", dir_ / "link");
-  EXPECT_EQ(watch.TakeChanged(),
-            (std::vector<std::string>{"home/web_user/other.txt", "tmp/report.txt"}));
-}
-
-TEST_F(FileWatchTest, AMissingDirectoryOffersNothing) {
-  FileWatch watch(dir_ / "not-there");
-  EXPECT_TRUE(watch.TakeChanged().empty());
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// Where the page's canvas shows the screen: the window's scale rule, in sizes the page lays out
+// exactly.
+#pragma once
+
+#include "shell/scale.h"
+
+namespace vellumar {
+
+// The picture on the page: its size in device pixels and its place in the stage in CSS pixels.
+struct PagePicture {
+  // A whole multiple of the screen, each screen pixel a square block of `factor` device pixels;
+  // otherwise the screen is enlarged `factor` times by nearest neighbour and brought down to
+  // `size` in one smooth step.
+  bool whole = false;
+  int factor = 1;
+  PixelSize size;
+  // The top left corner, centred at whole CSS pixels (whole device pixels too at a whole ratio).
+  int css_left = 0;
+  int css_top = 0;
+  friend bool operator==(const PagePicture&, const PagePicture&) = default;
+};
+
+// The picture for a stage of `stage_css` CSS pixels at `ratio` device pixels a CSS pixel: the
+// largest whole multiple from two up, as the window's automatic mode does, else the largest 4:3
+// picture that fits. The page lays boxes out in 1/64 of a CSS pixel, and a size that is not a
+// whole number of those lands between device pixels, where the browser would drop or smear a
+// row: so at a fractional ratio a whole multiple that cannot be laid out exactly gives way to a
+// fitted picture, and a fitted one shrinks by a few pixels to a size that can.
+[[nodiscard]] PagePicture PlacePagePicture(PixelSize stage_css, double ratio);
+
+}  // namespace vellumar
