@@ -21,7 +21,7 @@ fail() {
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
-version=$("$binary" --version | awk '{print $2}')
+version=$("$binary" --version | awk 'NR == 1 {print $2}')
 arch=$(dpkg --print-architecture)
 deb="$work/out/vellumar_${version}_${arch}.deb"
 [[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"

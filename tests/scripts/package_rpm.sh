@@ -30,7 +30,7 @@ rpms=("$work/out/"*.rpm)
 [[ ${#rpms[@]} -eq 1 && -f ${rpms[0]} ]] || fail "cpack made: $(ls "$work/out")"
 package=${rpms[0]}
 tag() { rpm -qp --qf "%{$1}" "$package" 2>/dev/null; }
-version=$("$binary" --version | awk '{print $2}')
+version=$("$binary" --version | awk 'NR == 1 {print $2}')
 metainfo="$source_dir/packaging/vellumar.metainfo.xml"
 
 echo "== Name and tags"
