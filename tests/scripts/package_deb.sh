@@ -130,7 +130,7 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
   man --warnings -E UTF-8 -l -Tutf8 -Z "$share/man/man1/vellumar.1.gz" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man -l: $warnings"
 page=$(MANWIDTH=80 man -l "$share/man/man1/vellumar.1.gz" 2>/dev/null)
-for section in SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" EXAMPLES; do
+for section in SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" EXAMPLES COPYRIGHT; do
   grep -q "^$section" <<<"$page" || fail "the manual page has no $section section"
 done
 
