@@ -197,11 +197,18 @@ release_date=$(grep -m1 -o '<release version="[^"]*" date="[^"]*"' "$metainfo" |
 [[ $changelog_date == "$release_date" ]] ||
   fail "the changelog dates $version $changelog_date, the metainfo $release_date"
 
-echo "== lintian"
 # Every tag is fixed or overridden with its reason; an override that no longer matches is
-# reported too (unused-override).
-out=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
-[[ -z $out ]] || fail "lintian: $out"
+# reported too (unused-override). Only the package that is shipped, from an optimised build
+# without sanitizers, is fortified and so meant to pass.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+build_type=$(cache_value CMAKE_BUILD_TYPE)
+if [[ -z $(cache_value VELLUMAR_SANITIZE) && $build_type =~ ^(Release|RelWithDebInfo|MinSizeRel)$ ]]; then
+  echo "== lintian"
+  out=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  [[ -z $out ]] || fail "lintian: $out"
+else
+  echo "== lintian: not for this build ($build_type, sanitizers $(cache_value VELLUMAR_SANITIZE))"
+fi
 
 # Installing and removing it touches the machine's own /usr, so only where asked to (a
 # throw-away CI machine, as root): VELLUMAR_TEST_DPKG_INSTALL=1.
