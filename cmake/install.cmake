@@ -177,6 +177,8 @@ function(vellumar_rpm_changelog output)
     endif()
   endforeach()
   string(REPLACE "${semicolon}" ";" rpm_text "${rpm_text}")
+  # A spec file reads % as the start of a macro.
+  string(REPLACE "%" "%%" rpm_text "${rpm_text}")
   file(WRITE ${output} "${rpm_text}")
 endfunction()
 vellumar_rpm_changelog(${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
