@@ -7,7 +7,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev libsdl2-dev
   console-setup-linux
   xvfb xauth xdotool x11-xkb-utils x11-utils openbox
-  dpkg-dev desktop-file-utils appstream man-db
+  dpkg-dev desktop-file-utils appstream man-db lintian
+  rpm rpmlint node-spdx-license-ids
   clang libclang-rt-14-dev
   emscripten node-acorn chromium
 )

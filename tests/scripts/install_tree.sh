@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree works wherever it was installed and wherever it was moved afterwards: the
 # moved program, run from a third directory (and through a link on the PATH), shows the same
-# screens with the same texts as the build tree; the installed binaries are stripped; and a
-# tree without its font still runs and says once where it looked.
+# screens with the same texts as the build tree; the installed binaries are stripped and
+# hardened; and a tree without its font still runs and says once where it looked.
 set -euo pipefail
 build=${VELLUMAR_BUILD_DIR:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
@@ -18,10 +18,21 @@ cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1 ||
   fail "cmake --install failed: $(cat "$work/install.log")"
 for file in bin/vellumar lib/vellumar/libvellumar_window.so; do
   [[ -f "$work/first/$file" ]] || continue  # a build without the window has no module
-  if readelf -S --wide "$work/first/$file" | grep -Eq '\.(symtab|debug_[a-z]+) '; then
-    fail "the installed $file is not stripped"
+  # Read whole, not piped into grep -q: under pipefail a reader stopped early fails the pipe.
+  sections=$(readelf -S --wide "$work/first/$file")
+  if grep -Eq '\.(symtab|debug_[a-z]+|comment) ' <<<"$sections"; then
+    fail "the installed $file is not stripped of its symbols, debugging information and .comment"
   fi
+  # As distributions build theirs: relocations read-only once loaded and every symbol bound at
+  # start, stack guards in the functions with arrays.
+  grep -q ' GNU_RELRO ' <<<"$(readelf -lW "$work/first/$file")" || fail "the installed $file has no RELRO"
+  grep -Eq '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) .* NOW' <<<"$(readelf -dW "$work/first/$file")" ||
+    fail "the installed $file does not bind its symbols at start"
+  grep -Eq ' UND __stack_chk_fail(@|$)' <<<"$(readelf --dyn-syms -W "$work/first/$file")" ||
+    fail "the installed $file has no stack protector"
 done
+grep -Eq '\(FLAGS_1\) .* PIE' <<<"$(readelf -dW "$work/first/bin/vellumar")" ||
+  fail "the installed executable is not position-independent"
 mv "$work/first" "$work/moved"
 mkdir "$work/third" "$work/reference" "$work/path"
 ln -s "$work/moved/bin/vellumar" "$work/path/vellumar"

@@ -46,7 +46,7 @@ PY
 
 # The desktop ties the window to its menu entry through the window's class.
 wm_class=$(sed -n 's/^StartupWMClass=//p' \
-  "$work/moved/share/applications/example.vellumar.Vellumar.desktop")
+  "$work/moved/share/applications/vellumar.desktop")
 xprop -id "$window" WM_CLASS | grep -qF "\"$wm_class\"" ||
   fail "the window's class is $(xprop -id "$window" WM_CLASS), the menu entry expects $wm_class"
 
