@@ -121,8 +121,8 @@
       return;
     }
     late.push(use);
-    if (late.length > 1) return;
     const m = root.Module;
+    if (late.length > 1 || !m) return;
     const before = m.onRuntimeInitialized;
     m.onRuntimeInitialized = () => {
       if (before) before();
