@@ -1,12 +1,14 @@
-// The key-script reader: key names, typed texts, raw words, groups, waits and shots.
+// The key-script reader (key names, typed texts, raw words, groups, waits and shots) and the
+// writer of single tokens.
 #include "shell/key_script.h"
 
-#include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
@@ -19,176 +21,10 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = std::size_t{256} << 20;
 
-struct NamedKey {
-  std::string_view name;
-  std::uint16_t word;
-};
-
-constexpr std::array<NamedKey, 15> kNamedKeys = {{
-    {"Enter", 0x1C0D},
-    {"Esc", 0x011B},
-    {"Space", 0x3920},
-    {"Backspace", 0x0E08},
-    {"Tab", 0x0F09},
-    {"Left", 0x4B00},
-    {"Right", 0x4D00},
-    {"Up", 0x4800},
-    {"Down", 0x5000},
-    {"Home", 0x4700},
-    {"End", 0x4F00},
-    {"PgUp", 0x4900},
-    {"PgDn", 0x5100},
-    {"Ins", 0x5200},
-    {"Del", 0x5300},
-}};
-
-// The first scan code of each bank of ten function keys: plain, Shift, Ctrl, Alt.
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanShiftF1 = 0x54;
-constexpr std::uint8_t kScanCtrlF1 = 0x5E;
-constexpr std::uint8_t kScanAltF1 = 0x68;
-constexpr std::uint8_t kScanAlt1 = 0x78;  // Alt-1 .. Alt-0 run 78h .. 81h
-
-// Scan codes of the letter keys A..Z on a US keyboard.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-};
-
-// Scan codes of the digit keys 0..9, and what Shift types on them on a US keyboard.
-constexpr std::array<std::uint8_t, 10> kDigitScan = {0x0B, 0x02, 0x03, 0x04, 0x05,
-                                                     0x06, 0x07, 0x08, 0x09, 0x0A};
-constexpr std::string_view kShiftedDigits = ")!@#$%^&*(";
-
-// The other printable ASCII characters, each with the scan code of the US key that types it.
-struct TypedBy {
-  char character;
-  std::uint8_t scan;
-};
-constexpr std::array<TypedBy, 33> kUsPunctuation = {{
-    {' ', 0x39}, {'`', 0x29},  {'~', 0x29}, {'-', 0x0C}, {'_', 0x0C},  {'=', 0x0D}, {'+', 0x0D},
-    {'[', 0x1A}, {'{', 0x1A},  {']', 0x1B}, {'}', 0x1B}, {'\\', 0x2B}, {'|', 0x2B}, {';', 0x27},
-    {':', 0x27}, {'\'', 0x28}, {'"', 0x28}, {',', 0x33}, {'<', 0x33},  {'.', 0x34}, {'>', 0x34},
-    {'/', 0x35}, {'?', 0x35},  {'!', 0x02}, {'@', 0x03}, {'#', 0x04},  {'$', 0x05}, {'%', 0x06},
-    {'^', 0x07}, {'&', 0x08},  {'*', 0x09}, {'(', 0x0A}, {')', 0x0B},
-}};
-
-// Control characters typed by their own keys rather than by Ctrl with a letter.
-constexpr std::array<TypedBy, 9> kControlKeys = {{
-    {'\x00', 0x03},  // Ctrl-2
-    {'\x08', 0x0E},  // Backspace
-    {'\x09', 0x0F},  // Tab
-    {'\x0D', 0x1C},  // Enter
-    {'\x1B', 0x01},  // Esc
-    {'\x1C', 0x2B},  // Ctrl-Backslash
-    {'\x1D', 0x1B},  // Ctrl-]
-    {'\x1E', 0x07},  // Ctrl-6
-    {'\x1F', 0x0C},  // Ctrl-Minus
-}};
-constexpr std::uint8_t kScanCtrlBackspace = 0x0E;  // types 7Fh
-
-// The Cyrillic letters of the standard Russian (ЙЦУКЕН) layout, in the order of their keys.
-struct CyrillicKey {
-  char32_t lower;
-  char32_t upper;
-  std::uint8_t scan;
-};
-constexpr std::array<CyrillicKey, 33> kRussianLayout = {{
-    {U'й', U'Й', 0x10}, {U'ц', U'Ц', 0x11}, {U'у', U'У', 0x12}, {U'к', U'К', 0x13},
-    {U'е', U'Е', 0x14}, {U'н', U'Н', 0x15}, {U'г', U'Г', 0x16}, {U'ш', U'Ш', 0x17},
-    {U'щ', U'Щ', 0x18}, {U'з', U'З', 0x19}, {U'х', U'Х', 0x1A}, {U'ъ', U'Ъ', 0x1B},
-    {U'ф', U'Ф', 0x1E}, {U'ы', U'Ы', 0x1F}, {U'в', U'В', 0x20}, {U'а', U'А', 0x21},
-    {U'п', U'П', 0x22}, {U'р', U'Р', 0x23}, {U'о', U'О', 0x24}, {U'л', U'Л', 0x25},
-    {U'д', U'Д', 0x26}, {U'ж', U'Ж', 0x27}, {U'э', U'Э', 0x28}, {U'я', U'Я', 0x2C},
-    {U'ч', U'Ч', 0x2D}, {U'с', U'С', 0x2E}, {U'м', U'М', 0x2F}, {U'и', U'И', 0x30},
-    {U'т', U'Т', 0x31}, {U'ь', U'Ь', 0x32}, {U'б', U'Б', 0x33}, {U'ю', U'Ю', 0x34},
-    {U'ё', U'Ё', 0x29},
-}};
-constexpr char32_t kNumeroSign = U'№';
-constexpr std::uint8_t kScanNumeroSign = 0x04;  // Shift-3 on the Russian layout
-
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return Lower(a) == Lower(b);
-}
-
-// "F1".."F10" as 1..10.
-std::optional<int> FunctionKeyNumber(std::string_view name) {
-  if (name.size() < 2 || name.size() > 3 || (name[0] != 'F' && name[0] != 'f')) return std::nullopt;
-  if (name == "F10" || name == "f10") return 10;
-  if (name.size() == 2 && name[1] >= '1' && name[1] <= '9') return name[1] - '0';
-  return std::nullopt;
-}
-
-KeyCode ScanOnly(int scan) {
-  return KeyCode::FromParts(static_cast<std::uint8_t>(scan), 0);
-}
-
-enum class Modifier { kShift, kCtrl, kAlt };
-
-// Splits "Shift-K", "Ctrl-K", "Alt-K" into the modifier and K.
-std::optional<std::pair<Modifier, std::string_view>> SplitModifier(std::string_view name) {
-  constexpr std::array<std::pair<std::string_view, Modifier>, 3> kPrefixes = {{
-      {"shift-", Modifier::kShift},
-      {"ctrl-", Modifier::kCtrl},
-      {"alt-", Modifier::kAlt},
-  }};
-  for (const auto& [prefix, modifier] : kPrefixes) {
-    if (name.size() > prefix.size() && EqualsIgnoringCase(name.substr(0, prefix.size()), prefix)) {
-      return std::pair{modifier, name.substr(prefix.size())};
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<KeyCode> CombinationWord(Modifier modifier, std::string_view key) {
-  if (const auto f = FunctionKeyNumber(key)) {
-    const int index = *f - 1;
-    switch (modifier) {
-      case Modifier::kShift:
-        return ScanOnly(kScanShiftF1 + index);
-      case Modifier::kCtrl:
-        return ScanOnly(kScanCtrlF1 + index);
-      case Modifier::kAlt:
-        return ScanOnly(kScanAltF1 + index);
-    }
-  }
-  if (key.size() != 1) return std::nullopt;
-  const auto c = static_cast<unsigned char>(key[0]);
-  if (std::isalpha(c)) {
-    const int letter = std::toupper(c) - 'A';
-    const std::uint8_t scan = kLetterScan[static_cast<std::size_t>(letter)];
-    switch (modifier) {
-      case Modifier::kShift:
-        return KeyCode::FromParts(scan, static_cast<std::uint8_t>('A' + letter));
-      case Modifier::kCtrl:
-        return KeyCode::FromParts(scan, static_cast<std::uint8_t>(1 + letter));
-      case Modifier::kAlt:
-        return ScanOnly(scan);
-    }
-  }
-  if (std::isdigit(c)) {
-    const int digit = c - '0';
-    const std::uint8_t scan = kDigitScan[static_cast<std::size_t>(digit)];
-    switch (modifier) {
-      case Modifier::kShift:
-        return KeyCode::FromParts(
-            scan, static_cast<std::uint8_t>(kShiftedDigits[static_cast<std::size_t>(digit)]));
-      case Modifier::kCtrl:
-        // The standard service has words for these two only; the other Ctrl-digits type nothing.
-        if (digit == 2) return ScanOnly(scan);
-        if (digit == 6) return KeyCode::FromParts(scan, 0x1E);
-        return std::nullopt;
-      case Modifier::kAlt:
-        return ScanOnly(kScanAlt1 + (digit + 9) % 10);
-    }
-  }
-  return std::nullopt;
 }
 
 // ---- The reader ----
@@ -336,14 +172,13 @@ class ScriptReader {
       AddKey(KeyCode(*word));
       return;
     }
-    if (const auto word = KeyWordForName(token)) {
+    if (const auto named = ParseKeyName(token)) {
+      const auto word = NamedKeyWord(*named);
+      if (!word) {
+        Fail(line_, Quote(token) + " has no key word on the standard BIOS keyboard service");
+      }
       AddKey(*word);
       return;
-    }
-    if (const auto split = SplitModifier(token);
-        split && split->first == Modifier::kCtrl && split->second.size() == 1 &&
-        std::isdigit(static_cast<unsigned char>(split->second[0]))) {
-      Fail(line_, Quote(token) + " has no key word on the standard BIOS keyboard service");
     }
     Fail(line_, "unknown key name " + Quote(token));
   }
@@ -534,42 +369,57 @@ KeyScript ParseKeyScript(std::string_view utf8_script) {
   return ScriptReader(utf8_script).Read();
 }
 
-std::optional<KeyCode> KeyWordForName(std::string_view name) {
-  for (const NamedKey& key : kNamedKeys) {
-    if (EqualsIgnoringCase(key.name, name)) return KeyCode(key.word);
-  }
-  if (const auto f = FunctionKeyNumber(name)) return ScanOnly(kScanF1 + *f - 1);
-  if (const auto split = SplitModifier(name)) return CombinationWord(split->first, split->second);
-  return std::nullopt;
+namespace {
+
+using TokenTable = std::unordered_map<std::uint16_t, std::string>;
+
+// The first name that gives each word wins.
+void AddName(TokenTable& table, const std::string& name) {
+  if (const auto key = KeyWordForName(name)) table.try_emplace(key->word, name);
 }
 
-KeyCode KeyWordForCharacter(unsigned char cp866) {
-  if (cp866 < 0x80) {
-    const char c = static_cast<char>(cp866);
-    if (std::isalpha(cp866)) {
-      return KeyCode::FromParts(kLetterScan[static_cast<std::size_t>(std::toupper(cp866) - 'A')],
-                                cp866);
+TokenTable NamesAlone() {
+  TokenTable table;
+  for (const KeyName& key : KeysNamedAlone()) AddName(table, std::string(key.name));
+  return table;
+}
+
+TokenTable NamesWithModifiers() {
+  TokenTable table;
+  for (const std::string_view modifier : {"Shift-", "Ctrl-", "Alt-"}) {
+    for (const KeyName& key : KeysNamedWithModifiers()) {
+      AddName(table, std::string(modifier) + std::string(key.name));
     }
-    if (std::isdigit(cp866)) {
-      return KeyCode::FromParts(kDigitScan[static_cast<std::size_t>(cp866 - '0')], cp866);
-    }
-    for (const TypedBy& key : kUsPunctuation) {
-      if (key.character == c) return KeyCode::FromParts(key.scan, cp866);
-    }
-    for (const TypedBy& key : kControlKeys) {
-      if (key.character == c) return KeyCode::FromParts(key.scan, cp866);
-    }
-    // The remaining control characters are Ctrl with a letter.
-    if (cp866 >= 0x01 && cp866 <= 0x1A) return KeyCode::FromParts(kLetterScan[cp866 - 1], cp866);
-    if (cp866 == 0x7F) return KeyCode::FromParts(kScanCtrlBackspace, cp866);
-    return KeyCode::FromParts(0, cp866);
   }
-  const char32_t cp = CodePointFromCp866(cp866);
-  for (const CyrillicKey& key : kRussianLayout) {
-    if (key.lower == cp || key.upper == cp) return KeyCode::FromParts(key.scan, cp866);
-  }
-  if (cp == kNumeroSign) return KeyCode::FromParts(kScanNumeroSign, cp866);
-  return KeyCode::FromParts(0, cp866);
+  return table;
+}
+
+std::optional<std::string> Lookup(const TokenTable& table, KeyCode key) {
+  const auto it = table.find(key.word);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<std::string> KeyScriptText(KeyCode key) {
+  const unsigned char c = key.character();
+  if (c < 0x20 || c == 0x7F || KeyWordForCharacter(c) != key) return std::nullopt;
+  const std::string utf8 = Cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1));
+  if (c == '"' || c == '\\') return "\\" + utf8;
+  return utf8;
+}
+
+std::string KeyScriptToken(KeyCode key) {
+  // Names come before a typed character, so that Space stays "Space".
+  static const TokenTable names_alone = NamesAlone();
+  static const TokenTable names_with_modifiers = NamesWithModifiers();
+  if (auto name = Lookup(names_alone, key)) return *name;
+  if (auto text = KeyScriptText(key)) return "\"" + *text + "\"";
+  if (auto name = Lookup(names_with_modifiers, key)) return *name;
+  char raw[8];
+  std::snprintf(raw, sizeof raw, "0x%04X", static_cast<unsigned>(key.word));
+  return raw;
 }
 
 }  // namespace vellumar

@@ -1,4 +1,4 @@
-// Key scripts: the text form of a scripted session for the headless host.
+// Key scripts: the text form of a scripted session, its reader and the writer of its tokens.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/key_code.h"
+#include "shell/pc_keyboard.h"
 
 namespace vellumar {
 
@@ -90,10 +91,12 @@ class KeyScriptError : public std::runtime_error {
 // Parses a whole script (UTF-8); a bad token throws KeyScriptError with a message naming it
 // (control bytes of the token escaped, so the message is safe to print).
 [[nodiscard]] KeyScript ParseKeyScript(std::string_view utf8_script);
-// The word of a key name such as "F2", "Enter", "Ctrl-Q" (case-insensitive), if there is one.
-[[nodiscard]] std::optional<KeyCode> KeyWordForName(std::string_view name);
-// The word a character types: code page 866 low, the scan code of its key on a US keyboard
-// (Latin) or the standard Russian layout (Cyrillic), 0 where no key types it.
-[[nodiscard]] KeyCode KeyWordForCharacter(unsigned char cp866);
+
+// The token that reads back as exactly `key`: its key name, a one-character text, or 0xHHHH,
+// whichever comes first.
+[[nodiscard]] std::string KeyScriptToken(KeyCode key);
+// The word as a character inside a quoted text (UTF-8, escaped), where the reader types exactly
+// that word for it; none for other words.
+[[nodiscard]] std::optional<std::string> KeyScriptText(KeyCode key);
 
 }  // namespace vellumar

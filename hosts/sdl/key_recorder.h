@@ -9,10 +9,6 @@
 
 namespace vellumar {
 
-// The key-script token for one word: its key name, a one-character text, or 0xHHHH, whichever
-// reads back as exactly that word.
-[[nodiscard]] std::string KeyScriptToken(KeyCode key);
-
 // Writes each key as it arrives, as `wait:MS TOKEN`: MS is the time from the moment the key
 // before it was read to the key's arrival (0 when that key was still waiting), which is how the
 // headless run times its items. The first line names the seed.

@@ -1,8 +1,7 @@
-// The key table of the standard PC keyboard and the pairing of key-downs with their text.
+// SDL's keys as the keys of the standard PC keyboard, and the pairing of key-downs with their text.
 #include "hosts/sdl/key_translation.h"
 
 #include <array>
-#include <cstddef>
 #include <string_view>
 
 #include "platform/cp866.h"
@@ -11,186 +10,130 @@ namespace vellumar {
 
 namespace {
 
-// One key of the standard keyboard. `plain` and `shifted` are the words when no text arrives with
-// the key (a key that types text gives its scan code and that character instead); `ctrl` and
-// `alt` are the words with those held. A word of 0 means the BIOS gives nothing.
-struct PcKey {
+// Where an SDL key sits on the standard keyboard. The numeric pad's keys are marked, because
+// only they enter Alt codes, not the grey twins that give the same words.
+struct SdlKey {
   SDL_Scancode sdl;
-  std::uint8_t scan;
-  std::uint16_t plain;
-  std::uint16_t shifted;
-  std::uint16_t ctrl;
-  std::uint16_t alt;
-  bool letter = false;
+  PcKey key;
+  bool on_keypad = false;
 };
 
-constexpr std::uint16_t Scan(std::uint8_t scan) {
-  return static_cast<std::uint16_t>(scan << 8);
-}
-
-// A letter key: its character comes from the layout; Ctrl gives the control character of the
-// letter, Alt the scan code alone.
-constexpr PcKey Letter(SDL_Scancode sdl, std::uint8_t scan, char us_letter) {
-  return {sdl,        scan, 0, 0, static_cast<std::uint16_t>(Scan(scan) | (us_letter & 0x1F)),
-          Scan(scan), true};
-}
-
-// A key that types a character in every layout, with what Ctrl and Alt give on it.
-constexpr PcKey Typing(SDL_Scancode sdl, std::uint8_t scan, std::uint16_t ctrl = 0,
-                       std::uint16_t alt = 0) {
-  return {sdl, scan, 0, 0, ctrl, alt};
-}
-
-// A key with fixed words and no character of its own.
-constexpr PcKey Fixed(SDL_Scancode sdl, std::uint8_t scan, std::uint16_t plain,
-                      std::uint16_t shifted, std::uint16_t ctrl, std::uint16_t alt) {
-  return {sdl, scan, plain, shifted, ctrl, alt};
-}
-
-// A cursor key: the grey keys and the keypad give the same words in the standard service; with
-// Num Lock on, the keypad's digits come as text.
-constexpr PcKey Cursor(SDL_Scancode sdl, std::uint8_t scan, std::uint16_t ctrl) {
-  return {sdl, scan, Scan(scan), Scan(scan), ctrl, 0};
-}
-
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanShiftF1 = 0x54;
-constexpr std::uint8_t kScanCtrlF1 = 0x5E;
-constexpr std::uint8_t kScanAltF1 = 0x68;
-
-constexpr PcKey FunctionKey(SDL_Scancode sdl, int index) {
-  return {sdl,
-          static_cast<std::uint8_t>(kScanF1 + index),
-          Scan(static_cast<std::uint8_t>(kScanF1 + index)),
-          Scan(static_cast<std::uint8_t>(kScanShiftF1 + index)),
-          Scan(static_cast<std::uint8_t>(kScanCtrlF1 + index)),
-          Scan(static_cast<std::uint8_t>(kScanAltF1 + index))};
-}
-
-constexpr std::array kPcKeys = {
-    Fixed(SDL_SCANCODE_ESCAPE, 0x01, 0x011B, 0x011B, 0x011B, 0),
-    Typing(SDL_SCANCODE_1, 0x02, 0, 0x7800),
-    Typing(SDL_SCANCODE_2, 0x03, 0x0300, 0x7900),
-    Typing(SDL_SCANCODE_3, 0x04, 0, 0x7A00),
-    Typing(SDL_SCANCODE_4, 0x05, 0, 0x7B00),
-    Typing(SDL_SCANCODE_5, 0x06, 0, 0x7C00),
-    Typing(SDL_SCANCODE_6, 0x07, 0x071E, 0x7D00),
-    Typing(SDL_SCANCODE_7, 0x08, 0, 0x7E00),
-    Typing(SDL_SCANCODE_8, 0x09, 0, 0x7F00),
-    Typing(SDL_SCANCODE_9, 0x0A, 0, 0x8000),
-    Typing(SDL_SCANCODE_0, 0x0B, 0, 0x8100),
-    Typing(SDL_SCANCODE_MINUS, 0x0C, 0x0C1F, 0x8200),
-    Typing(SDL_SCANCODE_EQUALS, 0x0D, 0, 0x8300),
-    Fixed(SDL_SCANCODE_BACKSPACE, 0x0E, 0x0E08, 0x0E08, 0x0E7F, 0),
-    Fixed(SDL_SCANCODE_TAB, 0x0F, 0x0F09, 0x0F00, 0, 0),
-    Letter(SDL_SCANCODE_Q, 0x10, 'Q'),
-    Letter(SDL_SCANCODE_W, 0x11, 'W'),
-    Letter(SDL_SCANCODE_E, 0x12, 'E'),
-    Letter(SDL_SCANCODE_R, 0x13, 'R'),
-    Letter(SDL_SCANCODE_T, 0x14, 'T'),
-    Letter(SDL_SCANCODE_Y, 0x15, 'Y'),
-    Letter(SDL_SCANCODE_U, 0x16, 'U'),
-    Letter(SDL_SCANCODE_I, 0x17, 'I'),
-    Letter(SDL_SCANCODE_O, 0x18, 'O'),
-    Letter(SDL_SCANCODE_P, 0x19, 'P'),
-    Typing(SDL_SCANCODE_LEFTBRACKET, 0x1A, 0x1A1B),
-    Typing(SDL_SCANCODE_RIGHTBRACKET, 0x1B, 0x1B1D),
-    Fixed(SDL_SCANCODE_RETURN, 0x1C, 0x1C0D, 0x1C0D, 0x1C0A, 0),
-    Letter(SDL_SCANCODE_A, 0x1E, 'A'),
-    Letter(SDL_SCANCODE_S, 0x1F, 'S'),
-    Letter(SDL_SCANCODE_D, 0x20, 'D'),
-    Letter(SDL_SCANCODE_F, 0x21, 'F'),
-    Letter(SDL_SCANCODE_G, 0x22, 'G'),
-    Letter(SDL_SCANCODE_H, 0x23, 'H'),
-    Letter(SDL_SCANCODE_J, 0x24, 'J'),
-    Letter(SDL_SCANCODE_K, 0x25, 'K'),
-    Letter(SDL_SCANCODE_L, 0x26, 'L'),
-    Typing(SDL_SCANCODE_SEMICOLON, 0x27),
-    Typing(SDL_SCANCODE_APOSTROPHE, 0x28),
-    Typing(SDL_SCANCODE_GRAVE, 0x29),
-    Typing(SDL_SCANCODE_BACKSLASH, 0x2B, 0x2B1C),
-    Typing(SDL_SCANCODE_NONUSHASH, 0x2B, 0x2B1C),
-    Letter(SDL_SCANCODE_Z, 0x2C, 'Z'),
-    Letter(SDL_SCANCODE_X, 0x2D, 'X'),
-    Letter(SDL_SCANCODE_C, 0x2E, 'C'),
-    Letter(SDL_SCANCODE_V, 0x2F, 'V'),
-    Letter(SDL_SCANCODE_B, 0x30, 'B'),
-    Letter(SDL_SCANCODE_N, 0x31, 'N'),
-    Letter(SDL_SCANCODE_M, 0x32, 'M'),
-    Typing(SDL_SCANCODE_COMMA, 0x33),
-    Typing(SDL_SCANCODE_PERIOD, 0x34),
-    Typing(SDL_SCANCODE_SLASH, 0x35),
-    Typing(SDL_SCANCODE_KP_DIVIDE, 0x35),
-    Fixed(SDL_SCANCODE_KP_MULTIPLY, 0x37, 0x372A, 0x372A, 0x7200, 0),
-    Fixed(SDL_SCANCODE_SPACE, 0x39, 0x3920, 0x3920, 0x3920, 0x3920),
-    FunctionKey(SDL_SCANCODE_F1, 0),
-    FunctionKey(SDL_SCANCODE_F2, 1),
-    FunctionKey(SDL_SCANCODE_F3, 2),
-    FunctionKey(SDL_SCANCODE_F4, 3),
-    FunctionKey(SDL_SCANCODE_F5, 4),
-    FunctionKey(SDL_SCANCODE_F6, 5),
-    FunctionKey(SDL_SCANCODE_F7, 6),
-    FunctionKey(SDL_SCANCODE_F8, 7),
-    FunctionKey(SDL_SCANCODE_F9, 8),
-    FunctionKey(SDL_SCANCODE_F10, 9),
-    Cursor(SDL_SCANCODE_HOME, 0x47, 0x7700),
-    Cursor(SDL_SCANCODE_KP_7, 0x47, 0x7700),
-    Cursor(SDL_SCANCODE_UP, 0x48, 0),
-    Cursor(SDL_SCANCODE_KP_8, 0x48, 0),
-    Cursor(SDL_SCANCODE_PAGEUP, 0x49, 0x8400),
-    Cursor(SDL_SCANCODE_KP_9, 0x49, 0x8400),
-    Fixed(SDL_SCANCODE_KP_MINUS, 0x4A, 0x4A2D, 0x4A2D, 0, 0),
-    Cursor(SDL_SCANCODE_LEFT, 0x4B, 0x7300),
-    Cursor(SDL_SCANCODE_KP_4, 0x4B, 0x7300),
-    Typing(SDL_SCANCODE_KP_5, 0x4C),
-    Cursor(SDL_SCANCODE_RIGHT, 0x4D, 0x7400),
-    Cursor(SDL_SCANCODE_KP_6, 0x4D, 0x7400),
-    Fixed(SDL_SCANCODE_KP_PLUS, 0x4E, 0x4E2B, 0x4E2B, 0, 0),
-    Cursor(SDL_SCANCODE_END, 0x4F, 0x7500),
-    Cursor(SDL_SCANCODE_KP_1, 0x4F, 0x7500),
-    Cursor(SDL_SCANCODE_DOWN, 0x50, 0),
-    Cursor(SDL_SCANCODE_KP_2, 0x50, 0),
-    Cursor(SDL_SCANCODE_PAGEDOWN, 0x51, 0x7600),
-    Cursor(SDL_SCANCODE_KP_3, 0x51, 0x7600),
-    Cursor(SDL_SCANCODE_INSERT, 0x52, 0),
-    Cursor(SDL_SCANCODE_KP_0, 0x52, 0),
-    Cursor(SDL_SCANCODE_DELETE, 0x53, 0),
-    Cursor(SDL_SCANCODE_KP_PERIOD, 0x53, 0),
-    Fixed(SDL_SCANCODE_KP_ENTER, 0x1C, 0x1C0D, 0x1C0D, 0x1C0A, 0),
-    // The extra key of European keyboards, between the left Shift and Z.
-    Typing(SDL_SCANCODE_NONUSBACKSLASH, 0x56),
+constexpr std::array kSdlKeys = {
+    SdlKey{SDL_SCANCODE_ESCAPE, PcKey::kEsc},
+    SdlKey{SDL_SCANCODE_1, PcKey::k1},
+    SdlKey{SDL_SCANCODE_2, PcKey::k2},
+    SdlKey{SDL_SCANCODE_3, PcKey::k3},
+    SdlKey{SDL_SCANCODE_4, PcKey::k4},
+    SdlKey{SDL_SCANCODE_5, PcKey::k5},
+    SdlKey{SDL_SCANCODE_6, PcKey::k6},
+    SdlKey{SDL_SCANCODE_7, PcKey::k7},
+    SdlKey{SDL_SCANCODE_8, PcKey::k8},
+    SdlKey{SDL_SCANCODE_9, PcKey::k9},
+    SdlKey{SDL_SCANCODE_0, PcKey::k0},
+    SdlKey{SDL_SCANCODE_MINUS, PcKey::kMinus},
+    SdlKey{SDL_SCANCODE_EQUALS, PcKey::kEquals},
+    SdlKey{SDL_SCANCODE_BACKSPACE, PcKey::kBackspace},
+    SdlKey{SDL_SCANCODE_TAB, PcKey::kTab},
+    SdlKey{SDL_SCANCODE_Q, PcKey::kQ},
+    SdlKey{SDL_SCANCODE_W, PcKey::kW},
+    SdlKey{SDL_SCANCODE_E, PcKey::kE},
+    SdlKey{SDL_SCANCODE_R, PcKey::kR},
+    SdlKey{SDL_SCANCODE_T, PcKey::kT},
+    SdlKey{SDL_SCANCODE_Y, PcKey::kY},
+    SdlKey{SDL_SCANCODE_U, PcKey::kU},
+    SdlKey{SDL_SCANCODE_I, PcKey::kI},
+    SdlKey{SDL_SCANCODE_O, PcKey::kO},
+    SdlKey{SDL_SCANCODE_P, PcKey::kP},
+    SdlKey{SDL_SCANCODE_LEFTBRACKET, PcKey::kLeftBracket},
+    SdlKey{SDL_SCANCODE_RIGHTBRACKET, PcKey::kRightBracket},
+    SdlKey{SDL_SCANCODE_RETURN, PcKey::kEnter},
+    SdlKey{SDL_SCANCODE_LCTRL, PcKey::kCtrl},
+    SdlKey{SDL_SCANCODE_RCTRL, PcKey::kCtrl},
+    SdlKey{SDL_SCANCODE_A, PcKey::kA},
+    SdlKey{SDL_SCANCODE_S, PcKey::kS},
+    SdlKey{SDL_SCANCODE_D, PcKey::kD},
+    SdlKey{SDL_SCANCODE_F, PcKey::kF},
+    SdlKey{SDL_SCANCODE_G, PcKey::kG},
+    SdlKey{SDL_SCANCODE_H, PcKey::kH},
+    SdlKey{SDL_SCANCODE_J, PcKey::kJ},
+    SdlKey{SDL_SCANCODE_K, PcKey::kK},
+    SdlKey{SDL_SCANCODE_L, PcKey::kL},
+    SdlKey{SDL_SCANCODE_SEMICOLON, PcKey::kSemicolon},
+    SdlKey{SDL_SCANCODE_APOSTROPHE, PcKey::kApostrophe},
+    SdlKey{SDL_SCANCODE_GRAVE, PcKey::kGrave},
+    SdlKey{SDL_SCANCODE_LSHIFT, PcKey::kLeftShift},
+    SdlKey{SDL_SCANCODE_BACKSLASH, PcKey::kBackslash},
+    // The key left of Enter on European keyboards is the US backslash's place.
+    SdlKey{SDL_SCANCODE_NONUSHASH, PcKey::kBackslash},
+    SdlKey{SDL_SCANCODE_Z, PcKey::kZ},
+    SdlKey{SDL_SCANCODE_X, PcKey::kX},
+    SdlKey{SDL_SCANCODE_C, PcKey::kC},
+    SdlKey{SDL_SCANCODE_V, PcKey::kV},
+    SdlKey{SDL_SCANCODE_B, PcKey::kB},
+    SdlKey{SDL_SCANCODE_N, PcKey::kN},
+    SdlKey{SDL_SCANCODE_M, PcKey::kM},
+    SdlKey{SDL_SCANCODE_COMMA, PcKey::kComma},
+    SdlKey{SDL_SCANCODE_PERIOD, PcKey::kPeriod},
+    SdlKey{SDL_SCANCODE_SLASH, PcKey::kSlash},
+    SdlKey{SDL_SCANCODE_RSHIFT, PcKey::kRightShift},
+    SdlKey{SDL_SCANCODE_KP_MULTIPLY, PcKey::kKeypadStar, true},
+    SdlKey{SDL_SCANCODE_LALT, PcKey::kAlt},
+    SdlKey{SDL_SCANCODE_RALT, PcKey::kAlt},
+    SdlKey{SDL_SCANCODE_SPACE, PcKey::kSpace},
+    SdlKey{SDL_SCANCODE_CAPSLOCK, PcKey::kCapsLock},
+    SdlKey{SDL_SCANCODE_F1, PcKey::kF1},
+    SdlKey{SDL_SCANCODE_F2, PcKey::kF2},
+    SdlKey{SDL_SCANCODE_F3, PcKey::kF3},
+    SdlKey{SDL_SCANCODE_F4, PcKey::kF4},
+    SdlKey{SDL_SCANCODE_F5, PcKey::kF5},
+    SdlKey{SDL_SCANCODE_F6, PcKey::kF6},
+    SdlKey{SDL_SCANCODE_F7, PcKey::kF7},
+    SdlKey{SDL_SCANCODE_F8, PcKey::kF8},
+    SdlKey{SDL_SCANCODE_F9, PcKey::kF9},
+    SdlKey{SDL_SCANCODE_F10, PcKey::kF10},
+    SdlKey{SDL_SCANCODE_NUMLOCKCLEAR, PcKey::kNumLock},
+    // Ctrl with Pause is Break. Scroll Lock itself stays a lock key that gives nothing.
+    SdlKey{SDL_SCANCODE_PAUSE, PcKey::kScrollLock},
+    SdlKey{SDL_SCANCODE_HOME, PcKey::kHome},
+    SdlKey{SDL_SCANCODE_KP_7, PcKey::kHome, true},
+    SdlKey{SDL_SCANCODE_UP, PcKey::kUp},
+    SdlKey{SDL_SCANCODE_KP_8, PcKey::kUp, true},
+    SdlKey{SDL_SCANCODE_PAGEUP, PcKey::kPgUp},
+    SdlKey{SDL_SCANCODE_KP_9, PcKey::kPgUp, true},
+    SdlKey{SDL_SCANCODE_KP_MINUS, PcKey::kKeypadMinus, true},
+    SdlKey{SDL_SCANCODE_LEFT, PcKey::kLeft},
+    SdlKey{SDL_SCANCODE_KP_4, PcKey::kLeft, true},
+    SdlKey{SDL_SCANCODE_KP_5, PcKey::kKeypad5, true},
+    SdlKey{SDL_SCANCODE_RIGHT, PcKey::kRight},
+    SdlKey{SDL_SCANCODE_KP_6, PcKey::kRight, true},
+    SdlKey{SDL_SCANCODE_KP_PLUS, PcKey::kKeypadPlus, true},
+    SdlKey{SDL_SCANCODE_END, PcKey::kEnd},
+    SdlKey{SDL_SCANCODE_KP_1, PcKey::kEnd, true},
+    SdlKey{SDL_SCANCODE_DOWN, PcKey::kDown},
+    SdlKey{SDL_SCANCODE_KP_2, PcKey::kDown, true},
+    SdlKey{SDL_SCANCODE_PAGEDOWN, PcKey::kPgDn},
+    SdlKey{SDL_SCANCODE_KP_3, PcKey::kPgDn, true},
+    SdlKey{SDL_SCANCODE_INSERT, PcKey::kIns},
+    SdlKey{SDL_SCANCODE_KP_0, PcKey::kIns, true},
+    SdlKey{SDL_SCANCODE_DELETE, PcKey::kDel},
+    SdlKey{SDL_SCANCODE_KP_PERIOD, PcKey::kDel, true},
+    SdlKey{SDL_SCANCODE_KP_ENTER, PcKey::kEnter, true},
+    SdlKey{SDL_SCANCODE_KP_DIVIDE, PcKey::kSlash, true},
+    SdlKey{SDL_SCANCODE_NONUSBACKSLASH, PcKey::kExtraBackslash},
 };
 
-const PcKey* FindPcKey(SDL_Scancode scancode) {
-  for (const PcKey& key : kPcKeys) {
+// The standard key of an SDL key; none for keys it lacks (F11, F12, the Windows keys, ...).
+const SdlKey* FindSdlKey(SDL_Scancode scancode) {
+  for (const SdlKey& key : kSdlKeys) {
     if (key.sdl == scancode) return &key;
   }
   return nullptr;
 }
 
-// The digit a keypad key stands for in an Alt code, if it is one of the ten.
-std::optional<std::uint8_t> KeypadDigit(SDL_Scancode scancode) {
-  constexpr std::array<SDL_Scancode, 10> kKeypadDigits = {
-      SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_4,
-      SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9,
-  };
-  for (std::size_t digit = 0; digit < kKeypadDigits.size(); ++digit) {
-    if (kKeypadDigits[digit] == scancode) return static_cast<std::uint8_t>(digit);
-  }
-  return std::nullopt;
-}
-
-bool IsAltKey(SDL_Scancode scancode) {
-  return scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT;
-}
-
-// The byte of a typed character: 0 for one that code page 866 does not have.
-std::uint8_t TypedByte(char32_t typed) {
-  return Cp866FromCodePoint(typed).value_or(0);
-}
-
-bool IsLatinLetter(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+std::optional<PcKey> PcKeyOf(SDL_Scancode scancode) {
+  const SdlKey* key = FindSdlKey(scancode);
+  if (key == nullptr) return std::nullopt;
+  return key->key;
 }
 
 char32_t LowerLatin(char32_t c) {
@@ -206,33 +149,25 @@ bool TypedWithAltGr(const SDL_Keysym& key, std::optional<char32_t> typed) {
   return LowerLatin(*typed) != static_cast<char32_t>(key.sym);
 }
 
+// The character the layout puts on a key, as Ctrl reads it: SDL's key symbol, where it is one.
+std::optional<char32_t> SymbolCharacter(SDL_Keycode sym) {
+  if ((sym & SDLK_SCANCODE_MASK) != 0 || sym <= 0) return std::nullopt;
+  return static_cast<char32_t>(sym);
+}
+
 }  // namespace
 
 std::optional<KeyCode> TranslateKeyDown(const SDL_Keysym& key, std::optional<char32_t> typed) {
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  // Ctrl-Break: the BIOS queues the word 0, which reads as an empty queue to the peek service.
-  if (ctrl && key.scancode == SDL_SCANCODE_PAUSE) return KeyCode(0);
-
-  const PcKey* pc = FindPcKey(key.scancode);
-  if (pc == nullptr) return std::nullopt;
-  const auto word = [](std::uint16_t w) -> std::optional<KeyCode> {
-    if (w == 0) return std::nullopt;
-    return KeyCode(w);
-  };
-
-  if (TypedWithAltGr(key, typed)) return KeyCode::FromParts(pc->scan, TypedByte(*typed));
-  if ((key.mod & KMOD_ALT) != 0) return word(pc->alt);
-  if (ctrl) {
-    // The control character follows the layout's letter where the layout has Latin letters
-    // (Ctrl with the key labelled A on a French keyboard is Ctrl-A), else the US letter.
-    const auto sym = static_cast<char32_t>(key.sym);
-    if (pc->letter && IsLatinLetter(sym)) {
-      return KeyCode::FromParts(pc->scan, static_cast<std::uint8_t>(LowerLatin(sym) & 0x1F));
-    }
-    return word(pc->ctrl);
-  }
-  if (typed) return KeyCode::FromParts(pc->scan, TypedByte(*typed));
-  return word((key.mod & KMOD_SHIFT) != 0 ? pc->shifted : pc->plain);
+  const auto pc_key = PcKeyOf(key.scancode);
+  if (!pc_key) return std::nullopt;
+  KeyModifiers held{.shift = (key.mod & KMOD_SHIFT) != 0,
+                    .ctrl = (key.mod & KMOD_CTRL) != 0,
+                    .alt = (key.mod & KMOD_ALT) != 0};
+  // A character typed with AltGr is the key's own, not a Ctrl or Alt combination.
+  if (TypedWithAltGr(key, typed)) held.ctrl = held.alt = false;
+  // With Ctrl the system types no text; the key's symbol says which letter the layout has there.
+  const auto character = held.ctrl ? SymbolCharacter(key.sym) : typed;
+  return KeyWord(*pc_key, held, character);
 }
 
 void KeyTranslator::Feed(const SDL_Event& event, std::vector<KeyCode>& words) {
@@ -269,28 +204,19 @@ void KeyTranslator::ResolvePending(std::optional<char32_t> typed, std::vector<Ke
 
 void KeyTranslator::KeyDown(const SDL_KeyboardEvent& key, std::vector<KeyCode>& words) {
   ResolvePending(std::nullopt, words);
-  const bool alt_only = (key.keysym.mod & KMOD_ALT) != 0 && (key.keysym.mod & KMOD_CTRL) == 0;
-  if (alt_only) {
-    // Alt with keypad digits enters a character by its code, given when Alt is let go. The key
-    // itself gives no word, and any text the system sends with it is not typed.
-    if (const auto digit = KeypadDigit(key.keysym.scancode)) {
-      if (key.repeat == 0) {
-        alt_entry_ = static_cast<std::uint8_t>(alt_entry_.value_or(0) * 10 + *digit);
-      }
-      pending_ = PendingKey{key.keysym, false};
-      return;
-    }
-  }
-  if (!IsAltKey(key.keysym.scancode)) alt_entry_.reset();
-  pending_ = PendingKey{key.keysym, true};
+  const SdlKey* sdl_key = FindSdlKey(key.keysym.scancode);
+  const bool alt_alone = (key.keysym.mod & KMOD_ALT) != 0 && (key.keysym.mod & KMOD_CTRL) == 0;
+  // A digit of an Alt code gives no word, and any text the system sends with it is not typed.
+  const bool code_digit =
+      alt_code_.KeyDown(sdl_key ? std::optional(sdl_key->key) : std::nullopt,
+                        sdl_key != nullptr && sdl_key->on_keypad, alt_alone, key.repeat != 0);
+  pending_ = PendingKey{key.keysym, !code_digit};
 }
 
 void KeyTranslator::KeyUp(const SDL_KeyboardEvent& key, std::vector<KeyCode>& words) {
   ResolvePending(std::nullopt, words);
-  if (IsAltKey(key.keysym.scancode) && alt_entry_) {
-    // An entered code of 0 gives no key, as on the PC.
-    if (*alt_entry_ != 0) words.push_back(KeyCode::FromParts(0, *alt_entry_));
-    alt_entry_.reset();
+  if (const auto entered = alt_code_.KeyUp(PcKeyOf(key.keysym.scancode))) {
+    words.push_back(*entered);
   }
 }
 
@@ -306,7 +232,7 @@ void KeyTranslator::TextInput(const SDL_TextInputEvent& text, std::vector<KeyCod
     } else {
       // Text without a key of its own (an input method, a composed character) arrives as a
       // character entered by its code: no scan code.
-      words.push_back(KeyCode::FromParts(0, TypedByte(*typed)));
+      words.push_back(WordWithoutKey(*typed));
     }
     first = false;
   }

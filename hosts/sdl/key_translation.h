@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/key_code.h"
+#include "shell/pc_keyboard.h"
 
 namespace vellumar {
 
@@ -38,8 +39,7 @@ class KeyTranslator {
     bool gives_word;  // false for a digit of an Alt code, whose text is swallowed
   };
   std::optional<PendingKey> pending_;
-  // A character code typed as digits on the keypad while Alt is held, given on Alt's release.
-  std::optional<std::uint8_t> alt_entry_;
+  AltCodeEntry alt_code_;
 };
 
 }  // namespace vellumar

@@ -212,7 +212,6 @@
 
   const TYPED_KEPT = 64;
   const translator = new VellumarKeys.KeyTranslator();
-  const QUIT_WORDS = new Set([0x4400, 0x1011, 0x2d00]);
 
   // Every word that reached the page's queue, with when it came, for "copy link": {word, wait}
   // as the key-script writer takes them.
@@ -250,46 +249,53 @@
     return target.tagName === 'BUTTON' && (e.key === 'Enter' || e.key === ' ');
   }
 
+  // Keys typed before the program's module is up are translated once it is, too late to keep
+  // the browser from their own action.
   function onKeyDown(e) {
     startAudio();
     if (forPageControl(e)) return;
-    if (e.target === textKeys && textKeyDown(e)) return;
-    const word = translator.keyDown(e);
-    const prevented = running() && VellumarKeys.shouldPreventDefault(e, word);
-    if (prevented) e.preventDefault();
-    typeWord(e, word, prevented);
+    VellumarKeys.whenReady((late) => {
+      if (e.target === textKeys && textKeyDown(e, late)) return;
+      const word = translator.keyDown(e);
+      const prevented = !late && running() && VellumarKeys.shouldPreventDefault(e, word);
+      if (prevented) e.preventDefault();
+      typeWord(e, word, prevented);
+    });
   }
 
   function onKeyUp(e) {
     if (forPageControl(e)) return;
-    const word = translator.keyUp(e);
-    if (word === null) return;
-    // The end of an Alt code: keep the browser from taking the Alt for its menu.
-    if (running()) e.preventDefault();
-    typeWord(e, word, running());
+    VellumarKeys.whenReady((late) => {
+      const word = translator.keyUp(e);
+      if (word === null) return;
+      // The end of an Alt code: keep the browser from taking the Alt for its menu.
+      const prevented = !late && running();
+      if (prevented) e.preventDefault();
+      typeWord(e, word, prevented);
+    });
   }
 
   // The text control: what the device's own keyboard types there (also a phone's, which sends
   // no key events for characters) goes to the program as typed keys, and the control stays
   // empty. Keys that type no character (Enter, Esc, Backspace, F-keys) come as on the page.
   let textKeys = null;
-  const NAMED_WITHOUT_PLACE = { Enter: 0x1c0d, Escape: 0x011b, Backspace: 0x0e08 };
 
   // A key down in the text control. A typed character is left to the control, whose input
   // event hands it over (so it comes once, also from a phone's keyboard, which sends no key
   // event with it); other keys go to the program as anywhere on the page. Returns true: the
   // event has been dealt with.
-  function textKeyDown(e) {
+  function textKeyDown(e, late) {
     if (e.isComposing || e.keyCode === 229) return true;
     const word = translator.keyDown(e);
-    if (word === null && !e.code && NAMED_WITHOUT_PLACE[e.key] !== undefined) {
-      e.preventDefault();
-      typeWord(e, NAMED_WITHOUT_PLACE[e.key], true);
+    const named = word === null && !e.code ? VellumarKeys.namedKeyWord(e) : null;
+    if (named !== null) {
+      if (!late) e.preventDefault();
+      typeWord(e, named, !late);
       return true;
     }
     const character = word === null ? 0 : word & 0xff;
     if (word !== null && !e.ctrlKey && !e.altKey && character >= 0x20 && character !== 0x7f) return true;
-    const prevented = running() && VellumarKeys.shouldPreventDefault(e, word);
+    const prevented = !late && running() && VellumarKeys.shouldPreventDefault(e, word);
     if (prevented) e.preventDefault();
     typeWord(e, word, prevented);
     return true;
@@ -298,12 +304,14 @@
   function takeText() {
     const text = textKeys.value;
     textKeys.value = '';
-    for (const ch of text) {
-      const word = VellumarKeys.typedWord(ch);
-      if (word === null) continue;  // outside code page 866: the program has no such letter
-      stopLink();
-      queueWord(word, false);
-    }
+    VellumarKeys.whenReady(() => {
+      for (const ch of text) {
+        const word = VellumarKeys.typedWord(ch);
+        if (word === null) continue;  // outside code page 866: the program has no such letter
+        stopLink();
+        queueWord(word, false);
+      }
+    });
   }
 
   // One tap of an on-screen key: the word as the real key gives it.
@@ -480,7 +488,7 @@
   // ended the program is left out, so the link shows what was on the screen.
   function copyLink() {
     const typed = [...sent];
-    if (state.exitStatus === 0 && typed.length && QUIT_WORDS.has(typed.at(-1).word)) typed.pop();
+    if (state.exitStatus === 0 && typed.length && VellumarKeys.isQuitKey(typed.at(-1).word)) typed.pop();
     const script = VellumarKeys.keyScript(typed);
     const address = location.href.replace(/#.*$/, '') + (script ? '#keys=' + encodeURIComponent(script) : '');
     const field = document.getElementById('link-text');

@@ -1,4 +1,4 @@
-// The key recorder: every key word reads back as itself, and the waits follow consumption.
+// The key recorder: the waits follow consumption, and what it writes reads back.
 #include "hosts/sdl/key_recorder.h"
 
 #include <gtest/gtest.h>
@@ -10,30 +10,6 @@
 
 namespace vellumar {
 namespace {
-
-TEST(KeyScriptToken, EveryWordReadsBackAsItself) {
-  for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
-    const KeyCode key(static_cast<std::uint16_t>(w));
-    const std::string token = KeyScriptToken(key);
-    const KeyScript script = ParseKeyScript(token);
-    ASSERT_EQ(script.items.size(), 1u) << token;
-    ASSERT_EQ(script.items[0].keys.size(), 1u) << token;
-    ASSERT_EQ(script.items[0].keys[0], key) << token << " for word " << w;
-  }
-}
-
-TEST(KeyScriptToken, UsesNamesAndTextsWhereTheyExist) {
-  const struct {
-    std::uint16_t word;
-    const char* token;
-  } cases[] = {
-      {0x1C0D, "Enter"},  {0x3920, "Space"},  {0x4B00, "Left"},      {0x3C00, "F2"},
-      {0x1011, "Ctrl-Q"}, {0x2D00, "Alt-X"},  {0x5D00, "Shift-F10"}, {0x1E61, "\"a\""},
-      {0x0A28, "\"(\""},  {0x24AE, "\"о\""},  {0x2822, "\"\\\"\""},  {0x2B5C, "\"\\\\\""},
-      {0x1000, "Alt-Q"},  {0x00A0, "0x00A0"}, {0x8500, "0x8500"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(KeyScriptToken(KeyCode(c.word)), c.token) << c.word;
-}
 
 // The timeline: a key read at 1000 ms, the next typed 500 ms later; a third typed while the
 // second still waits; then one more after both were read.

@@ -121,6 +121,45 @@ const KeyCase kKeyCases[] = {
     {"Ctrl with grey Left", SDL_SCANCODE_LEFT, KMOD_LCTRL, SDLK_LEFT, nullptr, 0x7300},
     {"keypad 5 without Num Lock", SDL_SCANCODE_KP_5, KMOD_NONE, SDLK_KP_5, nullptr, std::nullopt},
     {"keypad minus", SDL_SCANCODE_KP_MINUS, KMOD_NONE, SDLK_KP_MINUS, "-", 0x4A2D},
+    // Ctrl and Alt with the other keys that have a word for them.
+    {"Ctrl-6", SDL_SCANCODE_6, KMOD_LCTRL, SDLK_6, nullptr, 0x071E},
+    {"Ctrl-Minus", SDL_SCANCODE_MINUS, KMOD_LCTRL, SDLK_MINUS, nullptr, 0x0C1F},
+    {"Ctrl-[", SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, SDLK_LEFTBRACKET, nullptr, 0x1A1B},
+    {"Ctrl-]", SDL_SCANCODE_RIGHTBRACKET, KMOD_RCTRL, SDLK_RIGHTBRACKET, nullptr, 0x1B1D},
+    {"Ctrl-Backslash", SDL_SCANCODE_BACKSLASH, KMOD_LCTRL, SDLK_BACKSLASH, nullptr, 0x2B1C},
+    {"Ctrl with the key left of Enter", SDL_SCANCODE_NONUSHASH, KMOD_LCTRL, SDLK_HASH, nullptr,
+     0x2B1C},
+    {"Ctrl-Space", SDL_SCANCODE_SPACE, KMOD_LCTRL, SDLK_SPACE, nullptr, 0x3920},
+    {"Alt-Space", SDL_SCANCODE_SPACE, KMOD_LALT, SDLK_SPACE, " ", 0x3920},
+    {"Alt-Minus", SDL_SCANCODE_MINUS, KMOD_LALT, SDLK_MINUS, nullptr, 0x8200},
+    {"Alt-Equals", SDL_SCANCODE_EQUALS, KMOD_LALT, SDLK_EQUALS, nullptr, 0x8300},
+    {"Alt-0", SDL_SCANCODE_0, KMOD_LALT, SDLK_0, nullptr, 0x8100},
+    {"Alt-Comma has no word", SDL_SCANCODE_COMMA, KMOD_LALT, SDLK_COMMA, nullptr, std::nullopt},
+    {"Ctrl-Alt-X is Alt-X", SDL_SCANCODE_X, KMOD_LCTRL | KMOD_LALT, SDLK_x, nullptr, 0x2D00},
+    {"Ctrl-F5", SDL_SCANCODE_F5, KMOD_LCTRL, SDLK_F5, nullptr, 0x6200},
+    {"Alt-F1", SDL_SCANCODE_F1, KMOD_LALT, SDLK_F1, nullptr, 0x6800},
+    {"Ctrl with grey Home", SDL_SCANCODE_HOME, KMOD_LCTRL, SDLK_HOME, nullptr, 0x7700},
+    {"Ctrl with grey PgUp", SDL_SCANCODE_PAGEUP, KMOD_LCTRL, SDLK_PAGEUP, nullptr, 0x8400},
+    {"Ctrl with keypad End", SDL_SCANCODE_KP_1, KMOD_LCTRL, SDLK_KP_1, nullptr, 0x7500},
+    {"Ctrl with grey PgDn", SDL_SCANCODE_PAGEDOWN, KMOD_LCTRL, SDLK_PAGEDOWN, nullptr, 0x7600},
+    {"Ctrl with grey Right", SDL_SCANCODE_RIGHT, KMOD_LCTRL, SDLK_RIGHT, nullptr, 0x7400},
+    {"Ctrl with grey Up has no word", SDL_SCANCODE_UP, KMOD_LCTRL, SDLK_UP, nullptr, std::nullopt},
+    {"Ctrl with grey Del has no word", SDL_SCANCODE_DELETE, KMOD_LCTRL, SDLK_DELETE, nullptr,
+     std::nullopt},
+    {"Ctrl with keypad star", SDL_SCANCODE_KP_MULTIPLY, KMOD_LCTRL, SDLK_KP_MULTIPLY, nullptr,
+     0x7200},
+    {"keypad 5 with Num Lock on", SDL_SCANCODE_KP_5, KMOD_NUM, SDLK_KP_5, "5", 0x4C35},
+    {"keypad point with Num Lock on, a German layout", SDL_SCANCODE_KP_PERIOD, KMOD_NUM,
+     SDLK_KP_PERIOD, ",", 0x532C},
+    {"Russian layout: the full stop on the slash key", SDL_SCANCODE_SLASH, KMOD_NONE, SDLK_PERIOD,
+     ".", 0x352E},
+    {"Russian layout: № with Shift-3", SDL_SCANCODE_3, KMOD_LSHIFT, SDLK_3, "№", 0x04FC},
+    {"AltGr-Space typing a no-break space is Space", SDL_SCANCODE_SPACE, KMOD_MODE, SDLK_SPACE,
+     "\u00A0", 0x3920},
+    {"Ctrl-Alt-Break", SDL_SCANCODE_PAUSE, KMOD_LCTRL | KMOD_LALT, SDLK_PAUSE, nullptr, 0x0000},
+    {"Pause alone", SDL_SCANCODE_PAUSE, KMOD_NONE, SDLK_PAUSE, nullptr, std::nullopt},
+    {"Ctrl with Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_LCTRL, SDLK_SCROLLLOCK, nullptr,
+     std::nullopt},
     {"left Shift alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDLK_LSHIFT, nullptr, std::nullopt},
     {"right Ctrl alone", SDL_SCANCODE_RCTRL, KMOD_RCTRL, SDLK_RCTRL, nullptr, std::nullopt},
     {"left Alt alone", SDL_SCANCODE_LALT, KMOD_LALT, SDLK_LALT, nullptr, std::nullopt},
@@ -138,6 +177,105 @@ TEST(KeyTranslation, OneKeyDownGivesTheBiosWord) {
     if (c.word) expected.push_back(*c.word);
     EXPECT_EQ(Translate(events), expected);
   }
+}
+
+// Every key of the keyboard that the standard keyboard has, typed without a modifier on a US
+// layout (the numeric pad with Num Lock off).
+struct PlaceCase {
+  SDL_Scancode scancode;
+  const char* text;
+  std::optional<std::uint16_t> word;
+};
+
+// clang-format off
+const PlaceCase kEveryKey[] = {
+    {SDL_SCANCODE_ESCAPE, nullptr, 0x011B},  {SDL_SCANCODE_1, "1", 0x0231},
+    {SDL_SCANCODE_2, "2", 0x0332},           {SDL_SCANCODE_3, "3", 0x0433},
+    {SDL_SCANCODE_4, "4", 0x0534},           {SDL_SCANCODE_5, "5", 0x0635},
+    {SDL_SCANCODE_6, "6", 0x0736},           {SDL_SCANCODE_7, "7", 0x0837},
+    {SDL_SCANCODE_8, "8", 0x0938},           {SDL_SCANCODE_9, "9", 0x0A39},
+    {SDL_SCANCODE_0, "0", 0x0B30},           {SDL_SCANCODE_MINUS, "-", 0x0C2D},
+    {SDL_SCANCODE_EQUALS, "=", 0x0D3D},      {SDL_SCANCODE_BACKSPACE, nullptr, 0x0E08},
+    {SDL_SCANCODE_TAB, nullptr, 0x0F09},     {SDL_SCANCODE_Q, "q", 0x1071},
+    {SDL_SCANCODE_W, "w", 0x1177},           {SDL_SCANCODE_E, "e", 0x1265},
+    {SDL_SCANCODE_R, "r", 0x1372},           {SDL_SCANCODE_T, "t", 0x1474},
+    {SDL_SCANCODE_Y, "y", 0x1579},           {SDL_SCANCODE_U, "u", 0x1675},
+    {SDL_SCANCODE_I, "i", 0x1769},           {SDL_SCANCODE_O, "o", 0x186F},
+    {SDL_SCANCODE_P, "p", 0x1970},           {SDL_SCANCODE_LEFTBRACKET, "[", 0x1A5B},
+    {SDL_SCANCODE_RIGHTBRACKET, "]", 0x1B5D}, {SDL_SCANCODE_RETURN, nullptr, 0x1C0D},
+    {SDL_SCANCODE_A, "a", 0x1E61},           {SDL_SCANCODE_S, "s", 0x1F73},
+    {SDL_SCANCODE_D, "d", 0x2064},           {SDL_SCANCODE_F, "f", 0x2166},
+    {SDL_SCANCODE_G, "g", 0x2267},           {SDL_SCANCODE_H, "h", 0x2368},
+    {SDL_SCANCODE_J, "j", 0x246A},           {SDL_SCANCODE_K, "k", 0x256B},
+    {SDL_SCANCODE_L, "l", 0x266C},           {SDL_SCANCODE_SEMICOLON, ";", 0x273B},
+    {SDL_SCANCODE_APOSTROPHE, "'", 0x2827},  {SDL_SCANCODE_GRAVE, "`", 0x2960},
+    {SDL_SCANCODE_BACKSLASH, "\\", 0x2B5C}, {SDL_SCANCODE_NONUSHASH, "#", 0x2B23},
+    {SDL_SCANCODE_Z, "z", 0x2C7A},           {SDL_SCANCODE_X, "x", 0x2D78},
+    {SDL_SCANCODE_C, "c", 0x2E63},           {SDL_SCANCODE_V, "v", 0x2F76},
+    {SDL_SCANCODE_B, "b", 0x3062},           {SDL_SCANCODE_N, "n", 0x316E},
+    {SDL_SCANCODE_M, "m", 0x326D},           {SDL_SCANCODE_COMMA, ",", 0x332C},
+    {SDL_SCANCODE_PERIOD, ".", 0x342E},      {SDL_SCANCODE_SLASH, "/", 0x352F},
+    {SDL_SCANCODE_KP_MULTIPLY, "*", 0x372A}, {SDL_SCANCODE_SPACE, " ", 0x3920},
+    {SDL_SCANCODE_F1, nullptr, 0x3B00},      {SDL_SCANCODE_F2, nullptr, 0x3C00},
+    {SDL_SCANCODE_F3, nullptr, 0x3D00},      {SDL_SCANCODE_F4, nullptr, 0x3E00},
+    {SDL_SCANCODE_F5, nullptr, 0x3F00},      {SDL_SCANCODE_F6, nullptr, 0x4000},
+    {SDL_SCANCODE_F7, nullptr, 0x4100},      {SDL_SCANCODE_F8, nullptr, 0x4200},
+    {SDL_SCANCODE_F9, nullptr, 0x4300},      {SDL_SCANCODE_F10, nullptr, 0x4400},
+    {SDL_SCANCODE_HOME, nullptr, 0x4700},    {SDL_SCANCODE_KP_7, nullptr, 0x4700},
+    {SDL_SCANCODE_UP, nullptr, 0x4800},      {SDL_SCANCODE_KP_8, nullptr, 0x4800},
+    {SDL_SCANCODE_PAGEUP, nullptr, 0x4900},  {SDL_SCANCODE_KP_9, nullptr, 0x4900},
+    {SDL_SCANCODE_KP_MINUS, "-", 0x4A2D},    {SDL_SCANCODE_LEFT, nullptr, 0x4B00},
+    {SDL_SCANCODE_KP_4, nullptr, 0x4B00},    {SDL_SCANCODE_KP_5, nullptr, std::nullopt},
+    {SDL_SCANCODE_RIGHT, nullptr, 0x4D00},   {SDL_SCANCODE_KP_6, nullptr, 0x4D00},
+    {SDL_SCANCODE_KP_PLUS, "+", 0x4E2B},     {SDL_SCANCODE_END, nullptr, 0x4F00},
+    {SDL_SCANCODE_KP_1, nullptr, 0x4F00},    {SDL_SCANCODE_DOWN, nullptr, 0x5000},
+    {SDL_SCANCODE_KP_2, nullptr, 0x5000},    {SDL_SCANCODE_PAGEDOWN, nullptr, 0x5100},
+    {SDL_SCANCODE_KP_3, nullptr, 0x5100},    {SDL_SCANCODE_INSERT, nullptr, 0x5200},
+    {SDL_SCANCODE_KP_0, nullptr, 0x5200},    {SDL_SCANCODE_DELETE, nullptr, 0x5300},
+    {SDL_SCANCODE_KP_PERIOD, nullptr, 0x5300}, {SDL_SCANCODE_KP_ENTER, nullptr, 0x1C0D},
+    {SDL_SCANCODE_KP_DIVIDE, "/", 0x352F},   {SDL_SCANCODE_NONUSBACKSLASH, "\\", 0x565C},
+    // The modifiers and locks give nothing by themselves; Pause is Break only with Ctrl.
+    {SDL_SCANCODE_LSHIFT, nullptr, std::nullopt}, {SDL_SCANCODE_RSHIFT, nullptr, std::nullopt},
+    {SDL_SCANCODE_LCTRL, nullptr, std::nullopt},  {SDL_SCANCODE_RCTRL, nullptr, std::nullopt},
+    {SDL_SCANCODE_LALT, nullptr, std::nullopt},   {SDL_SCANCODE_RALT, nullptr, std::nullopt},
+    {SDL_SCANCODE_CAPSLOCK, nullptr, std::nullopt},
+    {SDL_SCANCODE_NUMLOCKCLEAR, nullptr, std::nullopt},
+    {SDL_SCANCODE_PAUSE, nullptr, std::nullopt},
+};
+// clang-format on
+
+TEST(KeyTranslation, EveryKeyOfTheStandardKeyboardSitsInItsPlace) {
+  for (const PlaceCase& c : kEveryKey) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.scancode));
+    std::vector<SDL_Event> events = {Down(c.scancode)};
+    if (c.text != nullptr) events.push_back(Text(c.text));
+    std::vector<std::uint16_t> expected;
+    if (c.word) expected.push_back(*c.word);
+    EXPECT_EQ(Translate(events), expected);
+  }
+}
+
+// F11, F12, the Windows keys, Print Screen, Scroll Lock, the keys of Japanese and multimedia
+// keyboards: none gives a word, with whatever modifier or text.
+TEST(KeyTranslation, KeysTheStandardKeyboardLacksGiveNothing) {
+  const Uint16 modifiers[] = {KMOD_NONE, KMOD_LSHIFT, KMOD_LCTRL, KMOD_LALT, KMOD_MODE};
+  int others = 0;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    bool listed = false;
+    for (const PlaceCase& c : kEveryKey) listed = listed || c.scancode == scancode;
+    if (listed) continue;
+    ++others;
+    for (const Uint16 mod : modifiers) {
+      for (const char* text : {static_cast<const char*>(nullptr), "a"}) {
+        SDL_Keysym key{};
+        key.scancode = static_cast<SDL_Scancode>(scancode);
+        key.mod = mod;
+        const auto typed = text ? std::optional<char32_t>(U'a') : std::nullopt;
+        EXPECT_FALSE(TranslateKeyDown(key, typed).has_value()) << scancode << " mod " << mod;
+      }
+    }
+  }
+  EXPECT_GT(others, 300);
 }
 
 TEST(KeyTranslation, HeldKeyRepeatsItsWord) {
@@ -193,6 +331,19 @@ TEST(KeyTranslation, TextIsPairedWithItsOwnKeyDown) {
         Down(SDL_SCANCODE_KP_0, KMOD_LALT | KMOD_NUM, SDLK_KP_0), Text("0"),
         Up(SDL_SCANCODE_LALT, KMOD_NUM)},
        {0x00A0}},
+      {"the right Alt enters a code as well",
+       {Down(SDL_SCANCODE_RALT, KMOD_RALT, SDLK_RALT),
+        Down(SDL_SCANCODE_KP_6, KMOD_RALT, SDLK_KP_6),
+        Down(SDL_SCANCODE_KP_5, KMOD_RALT, SDLK_KP_5), Up(SDL_SCANCODE_RALT)},
+       {0x0041}},
+      {"the grey Right is no digit of an Alt code",
+       {Down(SDL_SCANCODE_LALT, KMOD_LALT, SDLK_LALT),
+        Down(SDL_SCANCODE_RIGHT, KMOD_LALT, SDLK_RIGHT), Up(SDL_SCANCODE_LALT)},
+       {}},
+      {"another key drops the Alt code",
+       {Down(SDL_SCANCODE_KP_6, KMOD_LALT, SDLK_KP_6), Down(SDL_SCANCODE_X, KMOD_LALT, SDLK_x),
+        Up(SDL_SCANCODE_LALT)},
+       {0x2D00}},
       {"an Alt code wraps at 256, and 0 gives no key",
        {Down(SDL_SCANCODE_KP_2, KMOD_LALT, SDLK_KP_2),
         Down(SDL_SCANCODE_KP_5, KMOD_LALT, SDLK_KP_5),

@@ -1,4 +1,5 @@
-// The key-script reader: key names and their words, typed characters, structure and errors.
+// Key scripts: the reader (key names and their words, typed characters, structure, errors) and
+// the writer of tokens, which reads back as every word.
 #include "shell/key_script.h"
 
 #include <gmock/gmock.h>
@@ -174,6 +175,59 @@ TEST(KeyScriptText, EveryCodePage866ByteKeepsItsCharacter) {
   EXPECT_EQ(KeyWordForCharacter(0x1B).word, 0x011B);
   EXPECT_EQ(KeyWordForCharacter(0x08).word, 0x0E08);
   EXPECT_EQ(KeyWordForCharacter(0x11).word, 0x1011);  // Ctrl-Q
+}
+
+TEST(KeyScriptToken, EveryWordReadsBackAsItself) {
+  for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+    const KeyCode key(static_cast<std::uint16_t>(w));
+    const std::string token = KeyScriptToken(key);
+    const KeyScript script = ParseKeyScript(token);
+    ASSERT_EQ(script.items.size(), 1u) << token;
+    ASSERT_EQ(script.items[0].keys.size(), 1u) << token;
+    ASSERT_EQ(script.items[0].keys[0], key) << token << " for word " << w;
+  }
+}
+
+TEST(KeyScriptToken, UsesNamesAndTextsWhereTheyExist) {
+  const struct {
+    std::uint16_t word;
+    const char* token;
+  } cases[] = {
+      {0x1C0D, "Enter"},    {0x3920, "Space"},  {0x4B00, "Left"},      {0x3C00, "F2"},
+      {0x1011, "Ctrl-Q"},   {0x2D00, "Alt-X"},  {0x5D00, "Shift-F10"}, {0x1E61, "\"a\""},
+      {0x0A28, "\"(\""},    {0x24AE, "\"о\""},  {0x2822, "\"\\\"\""},  {0x2B5C, "\"\\\\\""},
+      {0x1000, "Alt-Q"},    {0x00A0, "0x00A0"}, {0x8500, "0x8500"},    {0x0221, "\"!\""},
+      {0x1E41, "\"A\""},    {0x29F1, "\"ё\""},  {0x04FC, "\"№\""},     {0x7800, "Alt-1"},
+      {0x8100, "Alt-0"},    {0x0300, "Ctrl-2"}, {0x071E, "Ctrl-6"},    {0x5400, "Shift-F1"},
+      {0x6700, "Ctrl-F10"}, {0x1E01, "Ctrl-A"}, {0x320D, "Ctrl-M"},    {0x0F00, "0x0F00"},
+      {0x1C0A, "0x1C0A"},   {0x0000, "0x0000"}, {0x00F1, "0x00F1"},    {0x3921, "0x3921"},
+      {0x0E7F, "0x0E7F"},   {0x565C, "0x565C"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyScriptToken(KeyCode(c.word)), c.token) << c.word;
+}
+
+// The page writes runs of typed characters as one text: every character's text form, put
+// together in one quoted token, reads back as the same words in the same order.
+TEST(KeyScriptText, CharactersJoinIntoOneTextThatReadsBack) {
+  std::string text = "\"";
+  std::vector<std::uint16_t> words;
+  for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+    const KeyCode key(static_cast<std::uint16_t>(w));
+    const auto inside = KeyScriptText(key);
+    if (!inside) continue;
+    text += *inside;
+    words.push_back(key.word);
+  }
+  text += "\"";
+  // Printable ASCII, 66 Cyrillic letters, the numero sign and the 61 characters no key types.
+  EXPECT_EQ(words.size(), 95u + 66 + 1 + 61);
+  const KeyScript script = ParseKeyScript(text);
+  std::vector<std::uint16_t> read;
+  for (const ScriptItem& item : script.items) read.push_back(item.keys.at(0).word);
+  EXPECT_EQ(read, words);
+  EXPECT_FALSE(KeyScriptText(KeyCode(0x1C0D)).has_value());  // Enter is no character of a text
+  EXPECT_FALSE(KeyScriptText(KeyCode(0x00F1)).has_value());  // ё is typed with its key
+  EXPECT_EQ(KeyScriptText(KeyCode(0x3920)), " ");
 }
 
 std::vector<std::uint16_t> Words(const ScriptItem& item) {
