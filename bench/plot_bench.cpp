@@ -11,11 +11,11 @@ namespace vellumar {
 namespace {
 
 void PlotOnce(benchmark::State& bench_state, FunctionKind kind, long double a_value = 1,
-              long double b_value = 1) {
+              long double b_value = 1, long double c_value = 0) {
   auto session = std::make_unique<plot_test::Session>();
   const StoredReal a = StoredReal::Round(a_value);
   const StoredReal b = StoredReal::Round(b_value);
-  const StoredReal c = StoredReal::Round(0);
+  const StoredReal c = StoredReal::Round(c_value);
   for (auto _ : bench_state) {
     PlotFunction(session->platform, session->state, kind, a, b, c, 12, false);
     benchmark::ClobberMemory();
@@ -24,6 +24,10 @@ void PlotOnce(benchmark::State& bench_state, FunctionKind kind, long double a_va
 
 void BM_PlotFunctionSin(benchmark::State& state) {
   PlotOnce(state, FunctionKind::kSin);
+}
+// 2SIN(3X+1), the graph of the guide's first example.
+void BM_PlotFunction2Sin3XPlus1(benchmark::State& state) {
+  PlotOnce(state, FunctionKind::kSin, 2, 3, 1);
 }
 void BM_PlotFunctionTg(benchmark::State& state) {
   PlotOnce(state, FunctionKind::kTg);
@@ -34,6 +38,7 @@ void BM_PlotFunctionSinHugeB(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlotFunctionSin)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PlotFunction2Sin3XPlus1)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlotFunctionTg)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlotFunctionSinHugeB)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
