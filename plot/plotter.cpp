@@ -2,7 +2,6 @@
 #include "plot/plotter.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -41,7 +40,7 @@ const std::array<StoredReal, kLastColumn - kFirstColumn + 1>& ColumnValues() {
   static const auto kValues = [] {
     std::array<StoredReal, kLastColumn - kFirstColumn + 1> values;
     for (int i = kFirstColumn; i <= kLastColumn; ++i) {
-      values[i - kFirstColumn] = StoredReal::Round(static_cast<long double>(i) / kPlotScale);
+      values[i - kFirstColumn] = StoredReal::Round(ExtendedReal::FromInt(i) / kPlotScale);
     }
     return values;
   }();
@@ -120,26 +119,26 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
     // No point at the y axis: the line runs on from column 319 to column 321.
     if (i == 0) continue;
     const StoredReal x = ColumnValues()[i - kFirstColumn];
-    const long double product = b.value() * x.value();
+    const ExtendedReal product = b.value() * x.value();
     const StoredReal t = StoredReal::Round(product + c.value());
 
     StoredReal y;
     switch (kind) {
       case FunctionKind::kSin:
-        y = StoredReal::Round(a.value() * Sin(t.value()));
+        y = StoredReal::Round(a.value() * Sin(t));
         break;
       case FunctionKind::kCos:
-        y = StoredReal::Round(a.value() * Cos(t.value()));
+        y = StoredReal::Round(a.value() * Cos(t));
         break;
       case FunctionKind::kTg:
-        if (std::fabs(Cos(t.value())) < kPoleThreshold) {
+        if (Abs(Cos(t)) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
         y = StoredReal::Round(a.value() * Tan(t).value());
         break;
       case FunctionKind::kCtg:
-        if (std::fabs(Sin(t.value())) < kPoleThreshold) {
+        if (Abs(Sin(t)) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
@@ -170,15 +169,15 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
 
 // The plotter never divides by less than the pole threshold; a zero would be division by zero.
 StoredReal Tan(StoredReal t) {
-  const long double denominator = Cos(t.value());
-  if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Sin(t.value()) / denominator);
+  const ExtendedReal denominator = Cos(t);
+  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
+  return StoredReal::Round(Sin(t) / denominator);
 }
 
 StoredReal Cotan(StoredReal t) {
-  const long double denominator = Sin(t.value());
-  if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Cos(t.value()) / denominator);
+  const ExtendedReal denominator = Sin(t);
+  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
+  return StoredReal::Round(Cos(t) / denominator);
 }
 
 void ClearPlot(Platform& platform, const PlotState& state) {

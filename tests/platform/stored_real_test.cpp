@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -50,7 +51,7 @@ TEST(StoredRealRound, RoundsToFortyBitsWithHalvesAwayFromZero) {
       {3.0L * 0x1p100L, 3.0L * 0x1p100L},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StoredReal::Round(c.in).value(), c.out) << static_cast<double>(c.in);
+    EXPECT_EQ(ToLongDouble(Stored(c.in).value()), c.out) << static_cast<double>(c.in);
   }
 }
 
@@ -58,7 +59,7 @@ TEST(StoredRealRound, TinyValuesBecomeZeroAndNeverNegativeZero) {
   struct Case {
     long double in, out;
   };
-  const long double smallest = StoredReal::kSmallestMagnitude;
+  const long double smallest = ToLongDouble(StoredReal::kSmallestMagnitude);
   const std::vector<Case> cases = {
       {0.0L, 0.0L},
       {-0.0L, 0.0L},
@@ -72,7 +73,7 @@ TEST(StoredRealRound, TinyValuesBecomeZeroAndNeverNegativeZero) {
       {-std::numeric_limits<long double>::denorm_min(), 0.0L},
   };
   for (const Case& c : cases) {
-    const long double v = StoredReal::Round(c.in).value();
+    const long double v = ToLongDouble(Stored(c.in).value());
     EXPECT_EQ(v, c.out) << static_cast<double>(c.in);
     if (v == 0.0L) {
       EXPECT_FALSE(std::signbit(v)) << static_cast<double>(c.in);
@@ -81,7 +82,7 @@ TEST(StoredRealRound, TinyValuesBecomeZeroAndNeverNegativeZero) {
 }
 
 TEST(StoredRealRound, OverflowIs205AndNaNIs207) {
-  const long double largest = StoredReal::kLargestMagnitude;
+  const long double largest = ToLongDouble(StoredReal::kLargestMagnitude);
   const long double half_step = 0x1p86L;  // half the stored step at the largest magnitude
   struct Case {
     long double in;
@@ -101,10 +102,9 @@ TEST(StoredRealRound, OverflowIs205AndNaNIs207) {
       {-kNaN, FailureNumber::kInvalidFloatingPointOperation},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf([&] { (void)StoredReal::Round(c.in); }), c.failure)
-        << static_cast<double>(c.in);
+    EXPECT_EQ(FailureOf([&] { (void)Stored(c.in); }), c.failure) << static_cast<double>(c.in);
   }
-  EXPECT_EQ(StoredReal::Round(largest + half_step - 0x1p63L).value(), largest);
+  EXPECT_EQ(ToLongDouble(Stored(largest + half_step - 0x1p63L).value()), largest);
 }
 
 TEST(RoundToInt32, HalvesGoToEvenAndTheRangeIsChecked) {
@@ -138,7 +138,7 @@ TEST(RoundToInt32, HalvesGoToEvenAndTheRangeIsChecked) {
   };
   for (const Case& c : cases) {
     std::optional<std::int32_t> got;
-    const auto failure = FailureOf([&] { got = RoundToInt32(c.in); });
+    const auto failure = FailureOf([&] { got = RoundToInt32(ToExtended(c.in)); });
     if (c.out) {
       EXPECT_EQ(got, c.out) << static_cast<double>(c.in);
       EXPECT_EQ(failure, std::nullopt) << static_cast<double>(c.in);
