@@ -15,10 +15,18 @@ using extended_format::kExponentMask;
 using extended_format::kSignBit;
 
 // The bits of 2/pi after the point, most significant first: 384 of them, enough to reduce any
-// argument below 2^128 and keep 256 bits after its quadrant.
-constexpr std::array<std::uint64_t, 6> kTwoOverPi = {0xa2f9836e4e441529, 0xfc2757d1f534ddc0,
-                                                     0xdb6295993c439041, 0xfe5163abdebbc561,
-                                                     0xb7246e3a424dd2e0, 0x06492eea09d1921c};
+// argument below 2^128 and keep 256 bits after its quadrant; two words of the zeros before the
+// point in front and one behind, so that every window of the reduction lies inside.
+constexpr std::array<std::uint64_t, 9> kTwoOverPi = {0,
+                                                     0,
+                                                     0xa2f9836e4e441529,
+                                                     0xfc2757d1f534ddc0,
+                                                     0xdb6295993c439041,
+                                                     0xfe5163abdebbc561,
+                                                     0xb7246e3a424dd2e0,
+                                                     0x06492eea09d1921c,
+                                                     0};
+constexpr int kTableZeroBits = 128;
 // floor(pi/2 * 2^127), and its 128 bits as two words.
 constexpr std::uint64_t kHalfPiHigh = 0xc90fdaa22168c234;
 constexpr std::uint64_t kHalfPiLow = 0xc4c6628b80dc1cd1;
@@ -61,60 +69,21 @@ std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, unsigned& carry) {
   return sum;
 }
 
-// Sixty-four bits of 2/pi from bit `first` on (bit 1 is the first after the point; the places
-// before the point hold 0).
-std::uint64_t TableWord(int first) {
-  const int place = first - 1;
-  if (place <= -64) return 0;
-  if (place < 0) return kTwoOverPi[0] >> -place;
-  const std::size_t word = static_cast<std::size_t>(place / 64);
-  const int offset = place % 64;
-  const std::uint64_t next = word + 1 < kTwoOverPi.size() ? kTwoOverPi[word + 1] : 0;
-  return offset == 0 ? kTwoOverPi[word] : (kTwoOverPi[word] << offset) | (next >> (64 - offset));
+// Sixty-four bits of 2/pi from place `place` on, place 0 being the first bit after the point
+// (places down to -128 lie before the point and hold 0).
+std::uint64_t TableWord(int place) {
+  const int padded = place + kTableZeroBits;
+  const std::size_t word = static_cast<std::size_t>(padded >> 6);
+  const int offset = padded & 63;
+  const std::uint64_t high = kTwoOverPi[word];
+  return offset == 0 ? high : (high << offset) | (kTwoOverPi[word + 1] >> (64 - offset));
 }
 
-// 256 bits as four words, most significant first.
-using Words = std::array<std::uint64_t, 4>;
-
-Words ShiftLeft(const Words& words, int places) {
-  Words shifted{};
-  const int whole = places / 64;
-  const int bits = places % 64;
-  for (int i = 0; i < 4; ++i) {
-    const int from = i + whole;
-    const std::uint64_t a = from < 4 ? words[from] : 0;
-    const std::uint64_t b = from + 1 < 4 ? words[from + 1] : 0;
-    shifted[i] = bits == 0 ? a : (a << bits) | (b >> (64 - bits));
-  }
-  return shifted;
-}
-
-// The place of the leading 1 (0 for the lowest bit of the last word), or -1 for zero.
-int LeadingPlace(const Words& words) {
-  for (int i = 0; i < 4; ++i) {
-    if (words[i] != 0) return (3 - i) * 64 + 63 - std::countl_zero(words[i]);
-  }
-  return -1;
-}
-
-// The full product of two 128-bit numbers.
-Words Multiply128(std::uint64_t a_high, std::uint64_t a_low, std::uint64_t b_high,
-                  std::uint64_t b_low) {
-  const Wide low_low = MultiplyWide(a_low, b_low);
-  const Wide low_high = MultiplyWide(a_low, b_high);
-  const Wide high_low = MultiplyWide(a_high, b_low);
-  const Wide high_high = MultiplyWide(a_high, b_high);
-  Words product;
-  product[3] = low_low.low;
-  unsigned first = 0;
-  unsigned second = 0;
-  product[2] = AddWithCarry(AddWithCarry(low_low.high, low_high.low, first), high_low.low, second);
-  unsigned carry = first + second;
-  unsigned third = 0;
-  product[1] =
-      AddWithCarry(AddWithCarry(low_high.high, high_low.high, carry), high_high.low, third);
-  product[0] = high_high.high + carry + third;
-  return product;
+// Both words of (high, low) moved `shift` places to the left (0 to 63), filled from `next`.
+void ShiftPairLeft(std::uint64_t& high, std::uint64_t& low, std::uint64_t next, int shift) {
+  if (shift == 0) return;
+  high = (high << shift) | (low >> (64 - shift));
+  low = (low << shift) | (next >> (64 - shift));
 }
 
 // |t| = r + k * pi/2: the quarter turns k (mod 4) and r, of magnitude at most pi/4, as a sum
@@ -128,52 +97,87 @@ struct Reduced {
 
 template <class Real>
 Reduced<Real> Reduce(std::uint64_t significand, int exponent) {
-  // |t| * 2/pi = significand * 2^(exponent - 63) * 2/pi. Bits of 2/pi before place
-  // exponent - 64 give multiples of 4 quarter turns and are left out; 256 bits from there on
+  // |t| * 2/pi = significand * 2^(exponent - 63) * 2/pi. The bits of 2/pi before place
+  // exponent - 65 give multiples of 4 quarter turns and are left out; 256 bits from there on
   // give the quarter turns in the top two bits of the product and 254 bits of the fraction.
-  const int first = exponent - 64;
-  std::array<Wide, 4> parts;
-  for (int i = 0; i < 4; ++i) parts[i] = MultiplyWide(significand, TableWord(first + 64 * i));
-  Words product;
-  product[3] = parts[3].low;
+  const int first = exponent - 65;
+  const Wide part0 = MultiplyWide(significand, TableWord(first));
+  const Wide part1 = MultiplyWide(significand, TableWord(first + 64));
+  const Wide part2 = MultiplyWide(significand, TableWord(first + 128));
+  const Wide part3 = MultiplyWide(significand, TableWord(first + 192));
   unsigned carry = 0;
-  product[2] = AddWithCarry(parts[3].high, parts[2].low, carry);
-  product[1] = AddWithCarry(parts[2].high, parts[1].low, carry);
-  product[0] = parts[1].high + parts[0].low + carry;
+  const std::uint64_t p3 = part3.low;
+  const std::uint64_t p2 = AddWithCarry(part3.high, part2.low, carry);
+  const std::uint64_t p1 = AddWithCarry(part2.high, part1.low, carry);
+  const std::uint64_t p0 = part1.high + part0.low + carry;
 
-  unsigned quarter = static_cast<unsigned>(product[0] >> 62);
-  // The fraction of a quarter turn, as a 256-bit fraction.
-  Words fraction = ShiftLeft(product, 2);
-  bool negative = false;
-  if ((fraction[0] >> 63) != 0) {
+  unsigned quarter = static_cast<unsigned>(p0 >> 62);
+  // The fraction of a quarter turn, as 256 bits after the point.
+  std::uint64_t f0 = (p0 << 2) | (p1 >> 62);
+  std::uint64_t f1 = (p1 << 2) | (p2 >> 62);
+  std::uint64_t f2 = (p2 << 2) | (p3 >> 62);
+  std::uint64_t f3 = p3 << 2;
+  const bool negative = (f0 >> 63) != 0;
+  if (negative) {
     // Past half a quarter: the next quarter turn, less what is missing to it.
     ++quarter;
-    negative = true;
-    unsigned borrow = 1;
-    for (int i = 3; i >= 0; --i) {
-      const std::uint64_t flipped = ~fraction[i];
-      fraction[i] = flipped + borrow;
-      borrow = fraction[i] < flipped ? 1u : 0u;
-    }
+    f3 = ~f3 + 1;
+    const unsigned borrow3 = f3 == 0 ? 1u : 0u;
+    f2 = ~f2 + borrow3;
+    const unsigned borrow2 = borrow3 != 0 && f2 == 0 ? 1u : 0u;
+    f1 = ~f1 + borrow2;
+    const unsigned borrow1 = borrow2 != 0 && f1 == 0 ? 1u : 0u;
+    f0 = ~f0 + borrow1;
   }
-  const int place = LeadingPlace(fraction);
-  if (place < 0) return {quarter & 3u, Real{}, Real{}};
-  // The fraction's leading 128 bits times pi/2 (both as fractions of their top bit): r is
-  // this product's value with its lowest bit worth 2^(place - 510).
-  const Words normal = ShiftLeft(fraction, 255 - place);
-  const Words r = Multiply128(normal[0], normal[1], kHalfPiHigh, kHalfPiLow);
-  const int scale = place - 510;
-  const int r_place = LeadingPlace(r);
-  const Words r_normal = ShiftLeft(r, 255 - r_place);
-  const int rest_scale = scale - (255 - r_place);  // the worth of r_normal's lowest bit
-  const Real high = Real::FromParts(negative, r_normal[0], 255 + rest_scale);
+  quarter &= 3u;
+  // Its leading 128 bits, and how far below the point they start.
+  int leading_zeros = 0;
+  while (f0 == 0) {
+    if ((f1 | f2 | f3) == 0) return {quarter, Real{}, Real{}};
+    f0 = f1;
+    f1 = f2;
+    f2 = f3;
+    f3 = 0;
+    leading_zeros += 64;
+  }
+  const int shift = std::countl_zero(f0);
+  ShiftPairLeft(f0, f1, f2, shift);
+  leading_zeros += shift;
+
+  // r = fraction * pi/2 = (f0, f1) * (half pi) * 2^(-255 - leading_zeros), the product's
+  // leading bit at place 254 or 255; its top three words are enough.
+  const Wide low_high = MultiplyWide(f1, kHalfPiHigh);
+  const Wide high_low = MultiplyWide(f0, kHalfPiLow);
+  const Wide high_high = MultiplyWide(f0, kHalfPiHigh);
+  const Wide low_low = MultiplyWide(f1, kHalfPiLow);
+  unsigned first_carry = 0;
+  unsigned second_carry = 0;
+  std::uint64_t r2 = AddWithCarry(AddWithCarry(low_low.high, low_high.low, first_carry),
+                                  high_low.low, second_carry);
+  unsigned middle_carry = first_carry + second_carry;
+  unsigned third_carry = 0;
+  std::uint64_t r1 = AddWithCarry(AddWithCarry(low_high.high, high_low.high, middle_carry),
+                                  high_high.low, third_carry);
+  std::uint64_t r0 = high_high.high + middle_carry + third_carry;
+  int high_exponent = -leading_zeros;
+  if ((r0 >> 63) == 0) {
+    r0 = (r0 << 1) | (r1 >> 63);
+    r1 = (r1 << 1) | (r2 >> 63);
+    r2 <<= 1;
+    --high_exponent;
+  }
+  const Real high = Real::FromParts(negative, r0, high_exponent);
   // What the high part leaves: the next bits, as their own real.
-  const Words rest = {0, r_normal[1], r_normal[2], r_normal[3]};
-  const int rest_place = LeadingPlace(rest);
-  if (rest_place < 0) return {quarter & 3u, high, Real{}};
-  const Words rest_normal = ShiftLeft(rest, 255 - rest_place);
-  const Real low = Real::FromParts(negative, rest_normal[0], rest_place + rest_scale);
-  return {quarter & 3u, high, low};
+  int low_exponent = high_exponent - 64;
+  if (r1 == 0) {
+    if (r2 == 0) return {quarter, high, Real{}};
+    r1 = r2;
+    r2 = 0;
+    low_exponent -= 64;
+  }
+  const int low_shift = std::countl_zero(r1);
+  if (low_shift != 0) r1 = (r1 << low_shift) | (r2 >> (64 - low_shift));
+  return {quarter, high, Real::FromParts(negative, r1, low_exponent - low_shift)};
 }
 
 template <class Real>
@@ -228,51 +232,75 @@ Real CosOfReduced(Real high, Real low) {
   return Real::FromInt(1) + (z * p - low * high);
 }
 
-enum class Wave { kSine, kCosine };
+// Which of the two a caller wants: each costs its own polynomial, the reduction is shared.
+enum Waves : unsigned { kSine = 1, kCosine = 2, kBoth = 3 };
 
 template <class Real>
-Real WaveOf(Wave wave, ExtendedBits t) {
+BasicSineCosine<Real> WavesOf(ExtendedBits t, unsigned wanted) {
   const bool negative = (t.sign_exponent & kSignBit) != 0;
   const int biased = t.sign_exponent & kExponentMask;
   const int exponent = biased - kExponentBias;
   if (biased == kExponentMask || exponent > kLargestExponent) {
     // Beyond the table: no value, the x87's answer to an invalid operation.
-    return Real::FromBits(
+    const Real none = Real::FromBits(
         {extended_format::kLeadingBit | extended_format::kQuietBit, kSignBit | kExponentMask});
+    return {none, none};
   }
-  const Real argument = Real::FromBits(t);
-  if (biased == 0 || exponent < kNoReductionExponent ||
-      (exponent == kNoReductionExponent && t.significand < kNoReductionSignificand)) {
-    return wave == Wave::kSine ? SinOfReduced(argument, Real{}) : CosOfReduced(argument, Real{});
+  unsigned quarter = 0;
+  Real high = Abs(Real::FromBits(t));
+  Real low{};
+  if (biased != 0 &&
+      (exponent > kNoReductionExponent ||
+       (exponent == kNoReductionExponent && t.significand >= kNoReductionSignificand))) {
+    const Reduced<Real> reduced = Reduce<Real>(t.significand, exponent);
+    quarter = reduced.quarter;
+    high = reduced.high;
+    low = reduced.low;
   }
-  const Reduced<Real> reduced = Reduce<Real>(t.significand, exponent);
-  // sin(|t|) and cos(|t|) from the quarter turns: sin, cos, -sin, -cos in turn.
-  const unsigned phase = (reduced.quarter + (wave == Wave::kCosine ? 1u : 0u)) & 3u;
-  Real value = (phase & 1u) == 0 ? SinOfReduced(reduced.high, reduced.low)
-                                 : CosOfReduced(reduced.high, reduced.low);
-  if ((phase & 2u) != 0) value = -value;
+  // sin(|t|) is sin r, cos r, -sin r, -cos r by the quarter turns; cos(|t|) a quarter on.
+  const bool sine_from_cosine = (quarter & 1u) != 0;
+  const bool want_sine = (wanted & kSine) != 0;
+  const bool want_cosine = (wanted & kCosine) != 0;
+  const bool need_sine = sine_from_cosine ? want_cosine : want_sine;
+  const bool need_cosine = sine_from_cosine ? want_sine : want_cosine;
+  const Real sine_r = need_sine ? SinOfReduced(high, low) : Real{};
+  const Real cosine_r = need_cosine ? CosOfReduced(high, low) : Real{};
+  BasicSineCosine<Real> result;
+  result.sin = sine_from_cosine ? cosine_r : sine_r;
+  result.cos = sine_from_cosine ? -sine_r : cosine_r;
+  if ((quarter & 2u) != 0) {
+    result.sin = -result.sin;
+    result.cos = -result.cos;
+  }
   // sin is odd, cos even.
-  if (negative && wave == Wave::kSine) value = -value;
-  return value;
+  if (negative) result.sin = -result.sin;
+  return result;
 }
 
 }  // namespace
 
 template <class Real>
 Real SinOf(ExtendedBits t) {
-  return WaveOf<Real>(Wave::kSine, t);
+  return WavesOf<Real>(t, kSine).sin;
 }
 
 template <class Real>
 Real CosOf(ExtendedBits t) {
-  return WaveOf<Real>(Wave::kCosine, t);
+  return WavesOf<Real>(t, kCosine).cos;
+}
+
+template <class Real>
+BasicSineCosine<Real> SinCosOf(ExtendedBits t) {
+  return WavesOf<Real>(t, kBoth);
 }
 
 template SoftExtendedReal SinOf<SoftExtendedReal>(ExtendedBits t);
 template SoftExtendedReal CosOf<SoftExtendedReal>(ExtendedBits t);
+template BasicSineCosine<SoftExtendedReal> SinCosOf<SoftExtendedReal>(ExtendedBits t);
 #ifdef VELLUMAR_X87_EXTENDED
 template X87ExtendedReal SinOf<X87ExtendedReal>(ExtendedBits t);
 template X87ExtendedReal CosOf<X87ExtendedReal>(ExtendedBits t);
+template BasicSineCosine<X87ExtendedReal> SinCosOf<X87ExtendedReal>(ExtendedBits t);
 #endif
 
 ExtendedReal Sin(StoredReal t) {
@@ -281,6 +309,10 @@ ExtendedReal Sin(StoredReal t) {
 
 ExtendedReal Cos(StoredReal t) {
   return CosOf<ExtendedReal>(t.value().bits());
+}
+
+SineCosine SinCos(StoredReal t) {
+  return SinCosOf<ExtendedReal>(t.value().bits());
 }
 
 }  // namespace vellumar

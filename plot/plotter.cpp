@@ -47,6 +47,13 @@ const std::array<StoredReal, kLastColumn - kFirstColumn + 1>& ColumnValues() {
   return kValues;
 }
 
+// numerator / denominator as a stored real; a zero denominator is division by zero (the plotter
+// never divides by less than the pole threshold).
+StoredReal QuotientOf(ExtendedReal numerator, ExtendedReal denominator) {
+  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
+  return StoredReal::Round(numerator / denominator);
+}
+
 bool IsAnimatedKind(FunctionKind kind) {
   return kind == FunctionKind::kSin || kind == FunctionKind::kCos;
 }
@@ -130,20 +137,25 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
       case FunctionKind::kCos:
         y = StoredReal::Round(a.value() * Cos(t));
         break;
-      case FunctionKind::kTg:
-        if (Abs(Cos(t)) < kPoleThreshold) {
+      case FunctionKind::kTg: {
+        // One reduction for the pole test and Tan both.
+        const SineCosine wave = SinCos(t);
+        if (Abs(wave.cos) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
-        y = StoredReal::Round(a.value() * Tan(t).value());
+        y = StoredReal::Round(a.value() * QuotientOf(wave.sin, wave.cos).value());
         break;
-      case FunctionKind::kCtg:
-        if (Abs(Sin(t)) < kPoleThreshold) {
+      }
+      case FunctionKind::kCtg: {
+        const SineCosine wave = SinCos(t);
+        if (Abs(wave.sin) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
-        y = StoredReal::Round(a.value() * Cotan(t).value());
+        y = StoredReal::Round(a.value() * QuotientOf(wave.cos, wave.sin).value());
         break;
+      }
     }
 
     // Changed from the DOS version: the row went to the graphics library as a 16-bit integer and
@@ -167,17 +179,14 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
   graphics.Bar(0, 0, 639, 2);
 }
 
-// The plotter never divides by less than the pole threshold; a zero would be division by zero.
 StoredReal Tan(StoredReal t) {
-  const ExtendedReal denominator = Cos(t);
-  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Sin(t) / denominator);
+  const SineCosine wave = SinCos(t);
+  return QuotientOf(wave.sin, wave.cos);
 }
 
 StoredReal Cotan(StoredReal t) {
-  const ExtendedReal denominator = Sin(t);
-  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Cos(t) / denominator);
+  const SineCosine wave = SinCos(t);
+  return QuotientOf(wave.cos, wave.sin);
 }
 
 void ClearPlot(Platform& platform, const PlotState& state) {

@@ -53,6 +53,7 @@ double WorstUlps(const std::vector<ExtendedBits>& arguments) {
   return worst;
 }
 
+// Sine and cosine alone and together, in integers and on the x87: all the same bits.
 TEST(RealMath, IntegerArithmeticGivesTheX87sBitsForArgumentsOfEverySize) {
   std::mt19937_64 random(5);
   std::vector<ExtendedBits> arguments;
@@ -67,8 +68,12 @@ TEST(RealMath, IntegerArithmeticGivesTheX87sBitsForArgumentsOfEverySize) {
   arguments.push_back((-StoredReal::kLargestMagnitude).bits());
   int mismatches = 0;
   for (const ExtendedBits bits : arguments) {
-    if (SinOf<SoftExtendedReal>(bits).bits() != SinOf<X87ExtendedReal>(bits).bits() ||
-        CosOf<SoftExtendedReal>(bits).bits() != CosOf<X87ExtendedReal>(bits).bits()) {
+    const ExtendedBits sine = SinOf<SoftExtendedReal>(bits).bits();
+    const ExtendedBits cosine = CosOf<SoftExtendedReal>(bits).bits();
+    const auto both = SinCosOf<X87ExtendedReal>(bits);
+    if (sine != SinOf<X87ExtendedReal>(bits).bits() ||
+        cosine != CosOf<X87ExtendedReal>(bits).bits() || sine != both.sin.bits() ||
+        cosine != both.cos.bits()) {
       if (++mismatches <= 5) ADD_FAILURE() << "t = " << bits;
     }
   }
