@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/wide_integer.h"
+
 namespace vellumar::soft_extended {
 
 namespace {
@@ -16,50 +18,15 @@ using extended_format::kSignBit;
 // The x87's answer to an invalid operation (0/0, inf - inf, an operand it does not support).
 constexpr ExtendedBits kDefaultNaN{kLeadingBit | kQuietBit, kSignBit | kExponentMask};
 
-struct Wide {
-  std::uint64_t high;
-  std::uint64_t low;
-};
+using wide::Wide;
 
 Wide MultiplyWide(std::uint64_t a, std::uint64_t b) {
-#ifdef __SIZEOF_INT128__
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#else
-  const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
-  const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
-  const std::uint64_t low_low = a_low * b_low;
-  const std::uint64_t high_low = a_high * b_low;
-  const std::uint64_t low_high = a_low * b_high;
-  const std::uint64_t middle =
-      (low_low >> 32) + (high_low & 0xFFFFFFFFu) + (low_high & 0xFFFFFFFFu);
-  return {a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
-          (middle << 32) | (low_low & 0xFFFFFFFFu)};
-#endif
+  return wide::Multiply(a, b);
 }
 
-// (high * 2^64 + low) / divisor, with high below the divisor so that the quotient fits 64 bits.
 std::uint64_t DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                          std::uint64_t& remainder) {
-#ifdef __SIZEOF_INT128__
-  const unsigned __int128 dividend = (static_cast<unsigned __int128>(high) << 64) | low;
-  remainder = static_cast<std::uint64_t>(dividend % divisor);
-  return static_cast<std::uint64_t>(dividend / divisor);
-#else
-  std::uint64_t rest = high;
-  std::uint64_t quotient = 0;
-  for (int bit = 63; bit >= 0; --bit) {
-    const bool carried = (rest >> 63) != 0;
-    rest = (rest << 1) | ((low >> bit) & 1u);
-    quotient <<= 1;
-    if (carried || rest >= divisor) {
-      rest -= divisor;
-      quotient |= 1u;
-    }
-  }
-  remainder = rest;
-  return quotient;
-#endif
+  return wide::Divide(high, low, divisor, remainder);
 }
 
 enum class Kind { kZero, kFinite, kInfinity, kNaN, kUnsupported };

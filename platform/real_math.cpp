@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/wide_integer.h"
+
 namespace vellumar {
 
 namespace {
@@ -38,26 +40,10 @@ constexpr std::uint64_t kNoReductionSignificand = 0xc000000000000000;
 // The table holds bits for arguments below 2^128.
 constexpr int kLargestExponent = 127;
 
-struct Wide {
-  std::uint64_t high;
-  std::uint64_t low;
-};
+using wide::Wide;
 
 Wide MultiplyWide(std::uint64_t a, std::uint64_t b) {
-#ifdef __SIZEOF_INT128__
-  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
-#else
-  const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
-  const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
-  const std::uint64_t low_low = a_low * b_low;
-  const std::uint64_t high_low = a_high * b_low;
-  const std::uint64_t low_high = a_low * b_high;
-  const std::uint64_t middle =
-      (low_low >> 32) + (high_low & 0xFFFFFFFFu) + (low_high & 0xFFFFFFFFu);
-  return {a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
-          (middle << 32) | (low_low & 0xFFFFFFFFu)};
-#endif
+  return wide::Multiply(a, b);
 }
 
 // a + b + carry, the carry out replacing the carry in.

@@ -35,7 +35,7 @@ BUILDS = {
         "program": "build-soft/vellumar",
         "runner": [],
         "tools": ["cmake", "c++"],
-        "what": "x86-64 with the integer arithmetic (the other processors' code) against the x87's",
+        "what": "x86-64 with the integer arithmetic in 64-bit words against the x87's",
     },
     "wasm": {
         "preset": "node",
