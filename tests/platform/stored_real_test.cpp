@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/real_literals.h"
+#include "platform/real_model.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -105,6 +108,121 @@ TEST(StoredRealRound, OverflowIs205AndNaNIs207) {
     EXPECT_EQ(FailureOf([&] { (void)Stored(c.in); }), c.failure) << static_cast<double>(c.in);
   }
   EXPECT_EQ(ToLongDouble(Stored(largest + half_step - 0x1p63L).value()), largest);
+}
+
+// The stored real of an exact value by the model: 40 bits, halves away from zero, 0 below
+// 2^-128, none (failure 205) above the largest.
+std::optional<ExtendedBits> ModelStored(const real_model::Exact& value) {
+  if (value.magnitude.IsZero()) return ExtendedBits{};
+  const int length = value.magnitude.BitLength();
+  std::uint64_t kept = value.magnitude.BitsFrom(std::max(length - 40, 0))
+                       << std::max(40 - length, 0);
+  int exponent = length - 1 + value.scale;
+  if (length > 40 && value.magnitude.Bit(length - 41)) ++kept;  // the half goes up
+  if (kept >> 40 != 0) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent > 126) return std::nullopt;
+  if (exponent < -128) return ExtendedBits{};
+  return ExtendedBits{kept << 24, static_cast<std::uint16_t>((value.negative ? 0x8000 : 0) |
+                                                             (exponent + real_model::kBias))};
+}
+
+TEST(StoredRealRound, AgreesWithTheModelAtEveryCutOfTheSignificand) {
+  std::mt19937_64 random(40);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t significand = random() | (std::uint64_t{1} << 63);
+    // The 24 bits that are cut: a half exactly, just beside it, all ones, or anything.
+    switch (i % 5) {
+      case 0:
+        significand = (significand & ~std::uint64_t{0xFFFFFF}) | 0x800000;
+        break;
+      case 1:
+        significand = (significand & ~std::uint64_t{0xFFFFFF}) | 0x7FFFFF;
+        break;
+      case 2:
+        significand |= 0xFFFFFF;
+        break;
+      case 3:
+        significand = (significand & ~std::uint64_t{0xFFFFFF}) | 0x800001;
+        break;
+      default:
+        break;
+    }
+    const int exponent = static_cast<int>(random() % 270) - 135;  // past both ends
+    const bool negative = (random() & 1u) != 0;
+    const ExtendedBits bits{
+        significand,
+        static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (exponent + real_model::kBias))};
+    const std::optional<ExtendedBits> expected = ModelStored(real_model::ExactOf(bits));
+    std::optional<ExtendedBits> got;
+    const auto failure =
+        FailureOf([&] { got = StoredReal::Round(ExtendedReal::FromBits(bits)).value().bits(); });
+    if (expected) {
+      EXPECT_EQ(got, expected) << bits;
+    } else {
+      EXPECT_EQ(failure, FailureNumber::kFloatingPointOverflow) << bits;
+    }
+  }
+}
+
+// True when `decimal` (digits with an optional point) lies within the half-steps around
+// `stored`, the lower one included: the stored real it rounds to, halves away from zero.
+bool RoundsTo(const std::string& decimal, ExtendedBits stored) {
+  using real_model::Big;
+  Big digits(0);
+  Big power(1);
+  bool after_point = false;
+  for (const char ch : decimal) {
+    if (ch == '.') {
+      after_point = true;
+      continue;
+    }
+    digits = digits * Big(10) + Big(static_cast<std::uint64_t>(ch - '0'));
+    if (after_point) power = power * Big(10);
+  }
+  // stored = m * 2^e with m of 40 bits; the half-steps are (2m +- 1) * 2^(e - 1), below a power
+  // of two (4m - 1) * 2^(e - 2).
+  const std::uint64_t m = stored.significand >> 24;
+  const int e = (stored.sign_exponent & 0x7FFF) - real_model::kBias - 39;
+  const bool power_of_two = m == (std::uint64_t{1} << 39);
+  const Big lower_numerator = power_of_two ? Big(4 * m - 1) : Big(2 * m - 1);
+  const int lower_scale = power_of_two ? e - 2 : e - 1;
+  const auto compare = [&](const Big& numerator, int scale) {
+    // digits / power against numerator * 2^scale, both sides made whole.
+    const Big left = scale < 0 ? digits.ShiftedLeft(-scale) : digits;
+    const Big right = scale < 0 ? numerator * power : (numerator * power).ShiftedLeft(scale);
+    return Compare(left, right);
+  };
+  return compare(lower_numerator, lower_scale) >= 0 && compare(Big(2 * m + 1), e - 1) < 0;
+}
+
+TEST(StoredRealFromDecimal, AgreesWithTheExactValueForDecimalsOfEveryLength) {
+  std::mt19937_64 random(10);
+  for (int i = 0; i < 3000; ++i) {
+    const int length = 1 + static_cast<int>(random() % 45);
+    std::string digits(static_cast<std::size_t>(length), '0');
+    for (char& d : digits) d = static_cast<char>('0' + random() % 10);
+    digits[0] = static_cast<char>('1' + random() % 9);
+    // The point anywhere from 30 places before the digits to 30 behind them, the value staying
+    // below 10^38.
+    const int point = std::min(static_cast<int>(random() % (length + 60)) - 30, 38);
+    std::string decimal;
+    if (point <= 0) {
+      decimal = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (point >= length) {
+      decimal = digits + std::string(static_cast<std::size_t>(point - length), '0');
+    } else {
+      decimal = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                digits.substr(static_cast<std::size_t>(point));
+    }
+    const ExtendedBits stored = StoredReal::FromDecimal(decimal).value().bits();
+    EXPECT_TRUE(RoundsTo(decimal, stored)) << decimal << " read as " << stored;
+    const ExtendedBits negative = StoredReal::FromDecimal("-" + decimal).value().bits();
+    EXPECT_EQ(negative.sign_exponent, stored.sign_exponent | 0x8000) << decimal;
+    EXPECT_EQ(negative.significand, stored.significand) << decimal;
+  }
 }
 
 TEST(RoundToInt32, HalvesGoToEvenAndTheRangeIsChecked) {
