@@ -8,8 +8,7 @@ same on every machine and in every run.
 
 import random
 
-# A session: its name, its options (before --keys-file) and its key script.
-Session = tuple
+# A session is a tuple: its name, its command-line options and its key script.
 
 
 def _report(name):
@@ -84,14 +83,13 @@ def failures():
     for name, first in cases.items():
         # Enter closes the message box, Enter the about box of the restart; then the second.
         keys = f'Enter {first} Enter Enter F2 "100000000cos(x)" Enter'
-        sessions.append((f"failure_{name}", ["--seed", "4", "--sound-log", "sound.log",
-                                             "--screenshot", "end.png"], keys))
+        sessions.append((f"failure_{name}", ["--seed", "4"], keys))
     return sessions
 
 
 def demo():
     """The demo's random functions, drawn slowly until a key."""
-    return [(f"demo_{seed}", ["--seed", str(seed), "--screenshot", "end.png"],
+    return [(f"demo_{seed}", ["--seed", str(seed)],
              "Enter F5 wait:20000 shot:demo.png wait:1 Esc") for seed in (1, 77, 4242)]
 
 
@@ -160,4 +158,13 @@ def random_sessions(count=10000, per_session=250, seed=20240611):
 
 
 def all_sessions():
-    return reproducer() + family() + huge_b() + failures() + demo() + random_sessions()
+    """Every session, each leaving its sound log and its last screen too."""
+    sessions = []
+    for name, options, keys in (reproducer() + family() + huge_b() + failures() + demo()
+                                + random_sessions()):
+        if "--sound-log" not in options:
+            options = options + ["--sound-log", "sound.log"]
+        if "--screenshot" not in options:
+            options = options + ["--screenshot", "end.png"]
+        sessions.append((name, options, keys))
+    return sessions
