@@ -1,5 +1,5 @@
-// Benchmarks of one whole graph drawn at once: a wave, a function with poles, and a wave whose
-// arguments are past the FPU's exact range.
+// Benchmarks of one whole graph drawn at once: waves, a function with poles, and a wave whose
+// arguments reach 4 * 10^19, where the reduction of the argument works on every bit.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,7 +32,7 @@ void BM_PlotFunction2Sin3XPlus1(benchmark::State& state) {
 void BM_PlotFunctionTg(benchmark::State& state) {
   PlotOnce(state, FunctionKind::kTg);
 }
-// Steep lines between samples dominate here; the library's sine adds its share.
+// Steep lines between samples dominate here; the reduction of the huge arguments adds its share.
 void BM_PlotFunctionSinHugeB(benchmark::State& state) {
   PlotOnce(state, FunctionKind::kSin, "5", "400000000000000000");
 }
