@@ -1,7 +1,6 @@
 // The analysis of A*F(B*X+C): its nine value texts, the fourteen report lines and the window.
 #include "analysis/analysis_window.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "analysis/number_text.h"
@@ -17,9 +16,12 @@ namespace vellumar {
 
 namespace {
 
-// Pi and 2 pi to the 64 bits of the extended significand.
-constexpr long double kPi = 0xc.90fdaa22168c235p-2L;
-constexpr long double kTwoPi = 0xc.90fdaa22168c235p-1L;
+// Pi and 2 pi to the 64 bits of the extended significand, and the exact small constants.
+constexpr ExtendedReal kPi = ExtendedReal::FromParts(false, 0xc90fdaa22168c235, 1);
+constexpr ExtendedReal kTwoPi = ExtendedReal::FromParts(false, 0xc90fdaa22168c235, 2);
+constexpr ExtendedReal kZero{};
+constexpr ExtendedReal kOne = ExtendedReal::FromInt(1);
+constexpr ExtendedReal kTwo = ExtendedReal::FromInt(2);
 
 constexpr Cp866String kGuardTitle{u8"Vellumar"};
 constexpr Cp866String kNoFunctionText{u8"Функция не определена!"};
@@ -52,19 +54,19 @@ constexpr Cp866String kAmplitudeLabel{u8"Амплитуда колебаний (
 constexpr Cp866String kPhaseLabel{u8"Начальная фаза (рад): ~"};
 
 // FormatReal of a result once it has been rounded to a stored real.
-Text FormatResult(long double value) {
+Text FormatResult(ExtendedReal value) {
   return FormatReal(StoredReal::Round(value));
 }
 
 // The zeros of sin and tg, x = -C/B + k*pi/B; also the tail of the cos and ctg zeros.
-Text BuildZerosTail(long double b, long double c) {
+Text BuildZerosTail(ExtendedReal b, ExtendedReal c) {
   Text zeros;
-  if (c != 0.0L) {
+  if (c != kZero) {
     zeros += FormatResult((-c) / b);
     zeros += '+';
   }
-  if (std::fabs(b) != 1.0L) {
-    zeros += FormatResult(std::fabs(1.0L / b));
+  if (Abs(b) != kOne) {
+    zeros += FormatResult(Abs(kOne / b));
     zeros += '*';
   }
   zeros += kZerosTail.view();
@@ -72,10 +74,10 @@ Text BuildZerosTail(long double b, long double c) {
 }
 
 // Cos and ctg have their zeros shifted by pi/(2B).
-Text BuildShiftedZeros(long double b, const Text& tail) {
-  const long double shift = 1.0L / (b * 2.0L);
+Text BuildShiftedZeros(ExtendedReal b, const Text& tail) {
+  const ExtendedReal shift = kOne / (b * kTwo);
   Text zeros;
-  if (shift == 1.0L) {
+  if (shift == kOne) {
     zeros = kPiWord.view();
   } else {
     zeros = FormatResult(shift);
@@ -96,26 +98,26 @@ Text Line(std::string_view label, std::string_view value) {
 }  // namespace
 
 AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model) {
-  const long double a = model.a.value();
-  const long double b = model.b.value();
-  const long double c = model.c.value();
+  const ExtendedReal a = model.a.value();
+  const ExtendedReal b = model.b.value();
+  const ExtendedReal c = model.c.value();
   const bool periodic_wave = model.kind == FunctionKind::kSin || model.kind == FunctionKind::kCos;
   AnalysisTexts texts;
 
   if (periodic_wave) {
-    if (std::fabs(b) == 2.0L) {
+    if (Abs(b) == kTwo) {
       texts.period = kPiWord.view();
     } else {
-      texts.period = FormatResult(std::fabs(2.0L / b));
+      texts.period = FormatResult(Abs(kTwo / b));
       texts.period += kPiSuffix.view();
     }
-    texts.least = FormatResult(-std::fabs(a));
-    texts.greatest = FormatResult(std::fabs(a));
+    texts.least = FormatResult(-Abs(a));
+    texts.greatest = FormatResult(Abs(a));
   } else {
-    if (std::fabs(b) == 1.0L) {
+    if (Abs(b) == kOne) {
       texts.period = kPiWord.view();
     } else {
-      texts.period = FormatResult(std::fabs(1.0L / b));
+      texts.period = FormatResult(Abs(kOne / b));
       texts.period += kPiSuffix.view();
     }
     texts.least = kMinusInfinity.view();
@@ -127,13 +129,13 @@ AnalysisTexts ComputeAnalysisTexts(const FunctionModel& model) {
   texts.zeros = shifted ? BuildShiftedZeros(b, tail) : tail;
 
   if (periodic_wave) {
-    texts.oscillation_period = FormatResult(std::fabs(kTwoPi / b));
-    texts.frequency = FormatResult(std::fabs(b / kTwoPi));
+    texts.oscillation_period = FormatResult(Abs(kTwoPi / b));
+    texts.frequency = FormatResult(Abs(b / kTwoPi));
   } else {
-    texts.oscillation_period = FormatResult(std::fabs(kPi / b));
-    texts.frequency = FormatResult(std::fabs(b / kPi));
+    texts.oscillation_period = FormatResult(Abs(kPi / b));
+    texts.frequency = FormatResult(Abs(b / kPi));
   }
-  texts.cyclic_frequency = FormatResult(std::fabs(b));
+  texts.cyclic_frequency = FormatResult(Abs(b));
   texts.amplitude = periodic_wave ? texts.greatest : Text(kInfinity.view());
   texts.phase = FormatReal(model.c);
   return texts;
@@ -164,7 +166,7 @@ ReportLines BuildReportLines(const FunctionModel& model) {
 }
 
 void ShowAnalysis(Platform& platform, PlotState& state) {
-  while (state.function_model.b.value() == 0.0L) {
+  while (state.function_model.b.value() == kZero) {
     ShowMessage(platform, state, kGuardTitle, kNoFunctionText);
     if (!Confirm(platform, state, kNewFunctionQuestion)) return;
     NewGraph(platform, state);

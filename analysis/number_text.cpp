@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +27,7 @@ constexpr std::size_t kMaxLimbs = 18;
 constexpr std::size_t kMaxDigits = kMaxLimbs * kLimbDigits;
 
 // The exact decimal expansion of a finite magnitude: digits[0..count) with `fraction_digits`
-// of them after the point. A long double is a whole number times a power of two, so the
+// of them after the point. An extended real is a whole number times a power of two, so the
 // expansion ends. After rounding, fraction_digits may go below 0: that many zeros follow.
 struct DecimalExpansion {
   std::array<char, kMaxDigits + 1> digits{};
@@ -53,18 +52,18 @@ struct BigDecimal {
   }
 };
 
-DecimalExpansion ExactDecimal(long double magnitude) {
+// The magnitude of a stored real: a normal extended real, or zero.
+DecimalExpansion ExactDecimal(ExtendedBits magnitude) {
   DecimalExpansion result;
-  if (magnitude == 0.0L) {
+  const std::uint64_t significand = magnitude.significand;
+  if (significand == 0) {
     result.digits[0] = '0';
     result.count = 1;
     return result;
   }
-  int exponent = 0;
-  const long double fraction = std::frexp(magnitude, &exponent);
-  const auto significand =
-      static_cast<std::uint64_t>(std::ldexp(fraction, kSignificandBitsOfExtended));
-  int power = exponent - kSignificandBitsOfExtended;
+  // significand * 2^power
+  int power = (magnitude.sign_exponent & extended_format::kExponentMask) -
+              extended_format::kExponentBias - (kSignificandBitsOfExtended - 1);
   BigDecimal number;
   for (std::uint64_t rest = significand; rest != 0; rest /= kLimbBase) {
     number.limbs[number.size++] = static_cast<std::uint32_t>(rest % kLimbBase);
@@ -168,12 +167,12 @@ constexpr Cp866String kOverSinSquared{u8"/SIN^2("};
 }  // namespace
 
 Text FormatReal(StoredReal value) {
-  const long double v = value.value();
-  DecimalExpansion expansion = ExactDecimal(std::fabs(v));
+  const ExtendedReal v = value.value();
+  DecimalExpansion expansion = ExactDecimal(v.bits());
   RoundToSignificantDigits(expansion);
   Text text = FixedTwoDecimals(expansion);
-  if (v < 0.0L) text.insert(text.begin(), '-');
-  const bool whole = static_cast<long double>(RoundToInt32(v)) == v;
+  if (v < ExtendedReal{}) text.insert(text.begin(), '-');
+  const bool whole = ExtendedReal::FromInt(RoundToInt32(v)) == v;
   if (whole) {
     text.resize(text.size() - (kDecimals + 1));
   } else if (text.back() == '0') {
@@ -184,7 +183,7 @@ Text FormatReal(StoredReal value) {
 
 Text BuildDerivativeText(FunctionKind kind, StoredReal a, StoredReal b, StoredReal c) {
   std::string_view outer;
-  long double coefficient = 0.0L;
+  ExtendedReal coefficient;
   bool unit_coefficient_elided = false;
   switch (kind) {
     case FunctionKind::kSin:
@@ -210,28 +209,29 @@ Text BuildDerivativeText(FunctionKind kind, StoredReal a, StoredReal b, StoredRe
   }
   const StoredReal k = StoredReal::Round(coefficient);
   Text result = FormatReal(k);
+  const ExtendedReal one = ExtendedReal::FromInt(1);
   if (unit_coefficient_elided) {
-    if (k.value() == 1.0L) {
+    if (k.value() == one) {
       result.clear();
-    } else if (k.value() == -1.0L) {
+    } else if (k.value() == -one) {
       result = "-";
     }
   }
   result += outer;
 
   Text argument = FormatReal(b);
-  if (b.value() == 1.0L) {
+  if (b.value() == one) {
     argument.clear();
-  } else if (b.value() == -1.0L) {
+  } else if (b.value() == -one) {
     argument = "-";
   }
   result += argument;
   result += 'X';
 
   Text constant = FormatReal(c);
-  if (c.value() > 0.0L) {
+  if (c.value() > ExtendedReal{}) {
     constant.insert(constant.begin(), '+');
-  } else if (c.value() == 0.0L) {
+  } else if (c.value() == ExtendedReal{}) {
     constant.clear();
   }
   result += constant;

@@ -6,13 +6,13 @@
 namespace vellumar {
 namespace {
 
-FunctionModel Model(FunctionKind kind, long double a, long double b, long double c,
+FunctionModel Model(FunctionKind kind, const char* a, const char* b, const char* c,
                     const char* text) {
   FunctionModel model;
   model.kind = kind;
-  model.a = StoredReal::Round(a);
-  model.b = StoredReal::Round(b);
-  model.c = StoredReal::Round(c);
+  model.a = StoredReal::FromDecimal(a);
+  model.b = StoredReal::FromDecimal(b);
+  model.c = StoredReal::FromDecimal(c);
   model.text = text;
   return model;
 }
@@ -25,10 +25,10 @@ void BuildReportLinesFor(benchmark::State& state, const FunctionModel& model) {
 }
 
 void BM_BuildReportLines_2Sin3XPlus1(benchmark::State& state) {
-  BuildReportLinesFor(state, Model(FunctionKind::kSin, 2, 3, 1, "2SIN(3X+1)"));
+  BuildReportLinesFor(state, Model(FunctionKind::kSin, "2", "3", "1", "2SIN(3X+1)"));
 }
 void BM_BuildReportLines_Ctg2XMinus1(benchmark::State& state) {
-  BuildReportLinesFor(state, Model(FunctionKind::kCtg, 1, 2, -1, "CTG(2X-1)"));
+  BuildReportLinesFor(state, Model(FunctionKind::kCtg, "1", "2", "-1", "CTG(2X-1)"));
 }
 
 // The target is 20 microseconds per report.

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 
 namespace vellumar {
@@ -39,8 +38,8 @@ constexpr char kOpenParen = '(';
 constexpr char kCloseParen = ')';
 constexpr char kVariable = 'X';
 
-constexpr long double kDefaultFactor = 1.0L;
-constexpr long double kDefaultNegativeFactor = -1.0L;
+constexpr ExtendedReal kDefaultFactor = ExtendedReal::FromInt(1);
+constexpr ExtendedReal kDefaultNegativeFactor = ExtendedReal::FromInt(-1);
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -167,7 +166,7 @@ bool ParseFunctionText(std::string_view text, FunctionKind& kind, StoredReal& a,
   c = ParseNumber(c_text);
   if (c.value() == kUnreadableNumber) c = StoredReal{};
 
-  if (c.value() != 0.0L) {
+  if (c.value() != ExtendedReal{}) {
     if (!Contains(c_text, kPlus) && !Contains(c_text, kMinus)) return false;
     if (!Contains(c_text, kCloseParen)) return false;
   }

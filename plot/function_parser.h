@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/extended_real.h"
 #include "platform/stored_real.h"
 #include "plot/function_model.h"
 
 namespace vellumar {
 
 // What ParseNumber gives for a text that does not read as a number; compared exactly.
-inline constexpr long double kUnreadableNumber = -2169.0L;
+inline constexpr ExtendedReal kUnreadableNumber = ExtendedReal::FromInt(-2169);
 // The 26 characters a function text may hold.
 inline constexpr std::string_view kFunctionCharSet = " ()+-.0123456789=CGINOSTXY";
 

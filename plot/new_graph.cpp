@@ -30,9 +30,10 @@ constexpr std::uint16_t kPoleFactorChoices = 2;
 constexpr std::uint16_t kWaveDivisorChoices = 4;
 constexpr std::uint16_t kPoleDivisorChoices = 3;
 constexpr std::uint16_t kShiftChoices = 10;
-constexpr long double kWaveDividend = 2.0L;
-constexpr long double kPoleDividend = 1.0L;
-constexpr long double kShiftDivisor = 2.0L;
+constexpr ExtendedReal kWaveDividend = ExtendedReal::FromInt(2);
+constexpr ExtendedReal kPoleDividend = ExtendedReal::FromInt(1);
+constexpr ExtendedReal kShiftDivisor = ExtendedReal::FromInt(2);
+constexpr ExtendedReal kOne = ExtendedReal::FromInt(1);
 
 }  // namespace
 
@@ -71,15 +72,14 @@ void RunDemo(Platform& platform, PlotState& state) {
       // The draws are taken in this order: kind, A, the divisor of B, C, colour.
       const auto kind = static_cast<FunctionKind>(platform.Random(kKindChoices));
       const bool wave = kind == FunctionKind::kSin || kind == FunctionKind::kCos;
-      const long double a = static_cast<long double>(
-                                platform.Random(wave ? kWaveFactorChoices : kPoleFactorChoices)) +
-                            1.0L;
-      const long double divisor = static_cast<long double>(platform.Random(
-                                      wave ? kWaveDivisorChoices : kPoleDivisorChoices)) +
-                                  1.0L;
-      const long double b = (wave ? kWaveDividend : kPoleDividend) / divisor;
-      const long double c =
-          static_cast<long double>(platform.Random(kShiftChoices)) / kShiftDivisor;
+      const ExtendedReal a =
+          ExtendedReal::FromInt(platform.Random(wave ? kWaveFactorChoices : kPoleFactorChoices)) +
+          kOne;
+      const ExtendedReal divisor =
+          ExtendedReal::FromInt(platform.Random(wave ? kWaveDivisorChoices : kPoleDivisorChoices)) +
+          kOne;
+      const ExtendedReal b = (wave ? kWaveDividend : kPoleDividend) / divisor;
+      const ExtendedReal c = ExtendedReal::FromInt(platform.Random(kShiftChoices)) / kShiftDivisor;
       const auto colour = static_cast<Colour>(platform.Random(kColourChoices) + kFirstGraphColour);
 
       PlotFunction(platform, state, kind, StoredReal::Round(a), StoredReal::Round(b),

@@ -2,7 +2,6 @@
 #include "plot/plotter.h"
 
 #include <array>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -41,11 +40,18 @@ const std::array<StoredReal, kLastColumn - kFirstColumn + 1>& ColumnValues() {
   static const auto kValues = [] {
     std::array<StoredReal, kLastColumn - kFirstColumn + 1> values;
     for (int i = kFirstColumn; i <= kLastColumn; ++i) {
-      values[i - kFirstColumn] = StoredReal::Round(static_cast<long double>(i) / kPlotScale);
+      values[i - kFirstColumn] = StoredReal::Round(ExtendedReal::FromInt(i) / kPlotScale);
     }
     return values;
   }();
   return kValues;
+}
+
+// numerator / denominator as a stored real; a zero denominator is division by zero (the plotter
+// never divides by less than the pole threshold).
+StoredReal QuotientOf(ExtendedReal numerator, ExtendedReal denominator) {
+  if (denominator == ExtendedReal{}) RaiseFailure(FailureNumber::kDivisionByZero);
+  return StoredReal::Round(numerator / denominator);
 }
 
 bool IsAnimatedKind(FunctionKind kind) {
@@ -120,31 +126,36 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
     // No point at the y axis: the line runs on from column 319 to column 321.
     if (i == 0) continue;
     const StoredReal x = ColumnValues()[i - kFirstColumn];
-    const long double product = b.value() * x.value();
+    const ExtendedReal product = b.value() * x.value();
     const StoredReal t = StoredReal::Round(product + c.value());
 
     StoredReal y;
     switch (kind) {
       case FunctionKind::kSin:
-        y = StoredReal::Round(a.value() * Sin(t.value()));
+        y = StoredReal::Round(a.value() * Sin(t));
         break;
       case FunctionKind::kCos:
-        y = StoredReal::Round(a.value() * Cos(t.value()));
+        y = StoredReal::Round(a.value() * Cos(t));
         break;
-      case FunctionKind::kTg:
-        if (std::fabs(Cos(t.value())) < kPoleThreshold) {
+      case FunctionKind::kTg: {
+        // One reduction for the pole test and Tan both.
+        const SineCosine wave = SinCos(t);
+        if (Abs(wave.cos) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
-        y = StoredReal::Round(a.value() * Tan(t).value());
+        y = StoredReal::Round(a.value() * QuotientOf(wave.sin, wave.cos).value());
         break;
-      case FunctionKind::kCtg:
-        if (std::fabs(Sin(t.value())) < kPoleThreshold) {
+      }
+      case FunctionKind::kCtg: {
+        const SineCosine wave = SinCos(t);
+        if (Abs(wave.sin) < kPoleThreshold) {
           pen_up = true;
           continue;
         }
-        y = StoredReal::Round(a.value() * Cotan(t).value());
+        y = StoredReal::Round(a.value() * QuotientOf(wave.cos, wave.sin).value());
         break;
+      }
     }
 
     // Changed from the DOS version: the row went to the graphics library as a 16-bit integer and
@@ -168,17 +179,14 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
   graphics.Bar(0, 0, 639, 2);
 }
 
-// The plotter never divides by less than the pole threshold; a zero would be division by zero.
 StoredReal Tan(StoredReal t) {
-  const long double denominator = Cos(t.value());
-  if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Sin(t.value()) / denominator);
+  const SineCosine wave = SinCos(t);
+  return QuotientOf(wave.sin, wave.cos);
 }
 
 StoredReal Cotan(StoredReal t) {
-  const long double denominator = Sin(t.value());
-  if (denominator == 0.0L) RaiseFailure(FailureNumber::kDivisionByZero);
-  return StoredReal::Round(Cos(t.value()) / denominator);
+  const SineCosine wave = SinCos(t);
+  return QuotientOf(wave.cos, wave.sin);
 }
 
 void ClearPlot(Platform& platform, const PlotState& state) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cp866.h"
+#include "platform/extended_real.h"
 #include "platform/platform.h"
 #include "platform/stored_real.h"
 #include "plot/function_model.h"
@@ -17,9 +18,11 @@ inline constexpr Cp866String kDemoHint{u8" Для выхода из ~Демо~ �
 // The origin of the axes on the screen and the pixels per unit on both of them.
 inline constexpr std::int32_t kOriginX = 320;
 inline constexpr std::int32_t kOriginY = 240;
-inline constexpr long double kPlotScale = 32.0L;
-// Below this magnitude of the denominator, TG and CTG draw no point and lift the pen.
-inline constexpr long double kPoleThreshold = 0.05L;
+inline constexpr ExtendedReal kPlotScale = ExtendedReal::FromInt(32);
+// Below this magnitude of the denominator, TG and CTG draw no point and lift the pen: 0.05 to
+// the 64 bits of the extended real.
+inline constexpr ExtendedReal kPoleThreshold =
+    ExtendedReal::FromParts(false, 0xcccccccccccccccd, -5);
 
 void DrawAxes(Platform& platform, const PlotState& state);
 void DrawPiMark(Platform& platform, const PlotState& state, std::int32_t x, std::int32_t y);

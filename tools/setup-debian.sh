@@ -11,6 +11,7 @@ packages=(
   rpm rpmlint node-spdx-license-ids
   clang libclang-rt-14-dev
   emscripten node-acorn chromium
+  g++-aarch64-linux-gnu qemu-user  # the aarch64 build of the differential tests, and its emulator
 )
 # Node.js may come from elsewhere than Debian (with its own npm); any working npm will do.
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi

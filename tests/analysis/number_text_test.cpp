@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
 namespace {
 
 StoredReal Real(long double value) {
-  return StoredReal::Round(value);
+  return Stored(value);
 }
 
 struct FormatCase {
@@ -114,12 +115,14 @@ TEST(FormatReal, AgreesWithTheExactExpansionAcrossMagnitudes) {
                                              static_cast<int>(exponent(generator)));
     if (magnitude >= 2147483647.5L) continue;
     const StoredReal value = Real(i % 2 == 0 ? magnitude : -magnitude);
-    ASSERT_EQ(FormatReal(value), ReferenceText(value.value())) << value.value();
+    ASSERT_EQ(FormatReal(value), ReferenceText(ToLongDouble(value.value())))
+        << ToLongDouble(value.value());
   }
   // Every exact half at the second decimal, with carries into the integer part.
   for (int eighths = -80001; eighths <= 80001; eighths += 2) {
     const StoredReal value = Real(eighths / 8.0L);
-    ASSERT_EQ(FormatReal(value), ReferenceText(value.value())) << value.value();
+    ASSERT_EQ(FormatReal(value), ReferenceText(ToLongDouble(value.value())))
+        << ToLongDouble(value.value());
   }
 }
 

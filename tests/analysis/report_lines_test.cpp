@@ -7,6 +7,7 @@
 
 #include "analysis/analysis_window.h"
 #include "expected_reports.h"
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 
 namespace vellumar {
@@ -16,9 +17,9 @@ FunctionModel Model(FunctionKind kind, long double a, long double b, long double
                     std::string_view utf8_text) {
   FunctionModel model;
   model.kind = kind;
-  model.a = StoredReal::Round(a);
-  model.b = StoredReal::Round(b);
-  model.c = StoredReal::Round(c);
+  model.a = Stored(a);
+  model.b = Stored(b);
+  model.c = Stored(c);
   model.text = Utf8ToCp866(utf8_text).value();
   return model;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 #include "platform/stored_real.h"
 
@@ -74,9 +75,9 @@ TEST(ParseFunctionText, WorkedExamples) {
     EXPECT_EQ(p.recognised, row.recognised);
     if (!row.recognised || !p.recognised) continue;
     EXPECT_EQ(p.kind, row.kind);
-    EXPECT_EQ(p.a, StoredReal::Round(row.a));
-    EXPECT_EQ(p.b, StoredReal::Round(row.b));
-    EXPECT_EQ(p.c, StoredReal::Round(row.c));
+    EXPECT_EQ(p.a, Stored(row.a));
+    EXPECT_EQ(p.b, Stored(row.b));
+    EXPECT_EQ(p.c, Stored(row.c));
   }
 }
 
@@ -103,9 +104,9 @@ TEST(ParseFunctionText, FurtherEdges) {
     EXPECT_EQ(p.recognised, row.recognised);
     if (!row.recognised || !p.recognised) continue;
     EXPECT_EQ(p.kind, row.kind);
-    EXPECT_EQ(p.a, StoredReal::Round(row.a));
-    EXPECT_EQ(p.b, StoredReal::Round(row.b));
-    EXPECT_EQ(p.c, StoredReal::Round(row.c));
+    EXPECT_EQ(p.a, Stored(row.a));
+    EXPECT_EQ(p.b, Stored(row.b));
+    EXPECT_EQ(p.c, Stored(row.c));
   }
 }
 
@@ -148,8 +149,8 @@ TEST(ParseFunctionText, DeepParentheses) {
     EXPECT_EQ(ParseFunctionText(row.text, kind, a, b, c), row.recognised);
     if (row.recognised) {
       EXPECT_EQ(kind, FunctionKind::kSin);
-      EXPECT_EQ(a, StoredReal::Round(1));
-      EXPECT_EQ(b, StoredReal::Round(1));
+      EXPECT_EQ(a, Stored(1));
+      EXPECT_EQ(b, Stored(1));
       EXPECT_EQ(c, StoredReal{});
     }
   }
@@ -161,14 +162,14 @@ TEST(ParseFunctionText, LongTexts) {
   ASSERT_EQ(leading_zeros.size() + 1, 255u);
   Parsed p = ParseTyped("0" + leading_zeros);
   EXPECT_TRUE(p.recognised);
-  EXPECT_EQ(p.a, StoredReal::Round(2));
+  EXPECT_EQ(p.a, Stored(2));
 
   // 255 bytes: a third written out to 246 places.
   const std::string third = "0." + std::string(246, '3') + "SIN(X)";
   ASSERT_EQ(third.size() + 1, 255u);
   p = ParseTyped(third + " ");
   EXPECT_TRUE(p.recognised);
-  EXPECT_EQ(p.a, StoredReal::Round(1.0L / 3.0L));
+  EXPECT_EQ(p.a, Stored(1.0L / 3.0L));
 
   // 255 bytes of C-text digits behind the "+": a number with 248 digits, beyond stored range.
   const std::string huge = "SIN(X+" + std::string(248, '9') + ")";
@@ -223,8 +224,9 @@ TEST(ValidateFunctionText, Table) {
 TEST(ParseNumber, Table) {
   struct Case {
     const char* text;
-    long double value;  // kUnreadableNumber for an unreadable text
+    long double value;  // kUnreadable for an unreadable text
   };
+  const long double kUnreadable = ToLongDouble(kUnreadableNumber);
   const Case kCases[] = {
       {"12", 12},
       {"-12", -12},
@@ -234,21 +236,21 @@ TEST(ParseNumber, Table) {
       {".", 0},
       {"-.", 0},
       {"-0", 0},
-      {"", kUnreadableNumber},
-      {"-", kUnreadableNumber},
-      {"--1", kUnreadableNumber},
-      {"1-", kUnreadableNumber},
-      {"1-2", kUnreadableNumber},
-      {"1.2.3", kUnreadableNumber},
+      {"", kUnreadable},
+      {"-", kUnreadable},
+      {"--1", kUnreadable},
+      {"1-", kUnreadable},
+      {"1-2", kUnreadable},
+      {"1.2.3", kUnreadable},
       // Everything but "-", "." and digits is dropped before reading.
       {"Y = -0.5 ", -0.5L},
       {"(3", 3},
       {"+1)", 1},
       {"+ 1 2 )", 12},
-      {"3 - ", kUnreadableNumber},
+      {"3 - ", kUnreadable},
       {"1e5", 15},
-      {"-2169", kUnreadableNumber},
-      {"-2169.000", kUnreadableNumber},
+      {"-2169", kUnreadable},
+      {"-2169.000", kUnreadable},
       {"2169", 2169},
       {"0.1", 0.1L},
       // About 12 significant digits survive the stored real.
@@ -258,10 +260,10 @@ TEST(ParseNumber, Table) {
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ParseNumber(row.text), StoredReal::Round(row.value));
+    EXPECT_EQ(ParseNumber(row.text), Stored(row.value));
   }
   // The stored real has no negative zero.
-  EXPECT_FALSE(std::signbit(ParseNumber("-0.0").value()));
+  EXPECT_FALSE(std::signbit(ToLongDouble(ParseNumber("-0.0").value())));
 }
 
 TEST(ParseNumber, DecimalsNearAHalfwayPointAreRoundedOnce) {
@@ -310,7 +312,7 @@ TEST(ParseNumber, DecimalsNearAHalfwayPointAreRoundedOnce) {
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(ParseNumber(row.text).value(), row.value);
+    EXPECT_EQ(ToLongDouble(ParseNumber(row.text).value()), row.value);
   }
 }
 

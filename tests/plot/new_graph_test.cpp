@@ -9,6 +9,7 @@
 
 #include "input/key_table.h"
 #include "platform/quit_program.h"
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 #include "plot/plot_test_support.h"
 #include "plot/plotter.h"
@@ -21,7 +22,7 @@ namespace {
 using plot_test::Session;
 
 StoredReal Real(long double v) {
-  return StoredReal::Round(v);
+  return Stored(v);
 }
 
 std::unique_ptr<Session> MainScreen(std::uint32_t seed = 1) {

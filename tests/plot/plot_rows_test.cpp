@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/exact_trig.h"
+#include "platform/real_literals.h"
 #include "platform/screen.h"
 #include "plot/plot_test_support.h"
 #include "plot/plotter.h"
@@ -20,12 +21,13 @@ constexpr std::int16_t kLastSample = 315;
 
 // The row of sample i as the plotter's arithmetic gives it, with the exact sine or cosine.
 std::int32_t ExactRow(FunctionKind kind, StoredReal a, StoredReal b, StoredReal c, int i) {
-  const StoredReal x = StoredReal::Round(static_cast<long double>(i) / 32);
-  const StoredReal t = StoredReal::Round(b.value() * x.value() + c.value());
-  const long double wave = kind == FunctionKind::kSin ? exact_trig::ExactSin(t.value())
-                                                      : exact_trig::ExactCos(t.value());
-  const StoredReal y = StoredReal::Round(a.value() * wave);
-  return 240 - RoundToInt32(32 * y.value());
+  const long double x = ToLongDouble(Stored(static_cast<long double>(i) / 32).value());
+  const long double t =
+      ToLongDouble(Stored(ToLongDouble(b.value()) * x + ToLongDouble(c.value())).value());
+  const long double wave =
+      kind == FunctionKind::kSin ? exact_trig::ExactSin(t) : exact_trig::ExactCos(t);
+  const long double y = ToLongDouble(Stored(ToLongDouble(a.value()) * wave).value());
+  return 240 - RoundToInt32(ToExtended(32 * y));
 }
 
 // The picture the exact rows make: each point joined to the one before, as the plotter joins.
@@ -64,8 +66,8 @@ TEST(PlotRows, WavesOfHugeAndOrdinaryBFollowTheExactSine) {
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(std::string(row.kind == FunctionKind::kSin ? "5SIN(" : "5COS(") + row.b + "X)");
-    const StoredReal a = StoredReal::Round(5);
-    const StoredReal b = StoredReal::Round(row.b_value);
+    const StoredReal a = Stored(5);
+    const StoredReal b = Stored(row.b_value);
     const StoredReal c{};
     plot_test::Session session;
     PlotFunction(session.platform, session.state, row.kind, a, b, c, kPlotColour, false);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/real_literals.h"
 #include "plot/plot_test_support.h"
 #include "plot/plotter.h"
 #include "ui/bitmap_font.h"
@@ -44,8 +45,8 @@ TEST(PlotSession, NewGraphDrawsTheTypedFunction) {
   int matches = 0;
   for (const Colour colour : {7, 9, 10, 11, 12, 13, 14, 15}) {
     auto expected = MainScreen();
-    PlotFunction(expected->platform, expected->state, FunctionKind::kSin, StoredReal::Round(2),
-                 StoredReal::Round(3), StoredReal::Round(1), colour, false);
+    PlotFunction(expected->platform, expected->state, FunctionKind::kSin, Stored(2), Stored(3),
+                 Stored(1), colour, false);
     matches += SameScreen(result.screen, expected->screen());
   }
   EXPECT_EQ(matches, 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 #include "plot/plot_test_support.h"
 #include "ui/boxes.h"
@@ -21,7 +22,7 @@ using plot_test::Session;
 constexpr Colour kPlotColour = 12;
 
 StoredReal Real(long double v) {
-  return StoredReal::Round(v);
+  return Stored(v);
 }
 
 std::unique_ptr<Session> Plotted(FunctionKind kind, long double a, long double b, long double c,
@@ -76,8 +77,8 @@ TEST(PlotFunction, PolesLeaveGaps) {
 
 TEST(PlotFunction, TgPenGoesUpBetweenColumns368And372) {
   // Both points lie off the screen, one above and one below it.
-  EXPECT_EQ(PlotRow(Real(Tan(Real(48.0L / 32)).value())), -211);
-  EXPECT_EQ(PlotRow(Real(Tan(Real(52.0L / 32)).value())), 830);
+  EXPECT_EQ(PlotRow(Tan(Real(48.0L / 32))), -211);
+  EXPECT_EQ(PlotRow(Tan(Real(52.0L / 32))), 830);
   const auto s = Plotted(FunctionKind::kTg, 1, 1, 0);
   // A line joining them would cross every row of the screen.
   for (int column = 368; column <= 372; ++column) {
@@ -106,7 +107,7 @@ TEST(PlotFunction, FlatGraphsLieOnRow240) {
     for (int column = 5; column <= 635; ++column) {
       SCOPED_TRACE(column);
       const bool pole = row.kind == FunctionKind::kTg &&
-                        std::fabs(std::cos((column - 320) / 32.0L)) < kPoleThreshold;
+                        std::fabs(std::cos((column - 320) / 32.0L)) < ToLongDouble(kPoleThreshold);
       EXPECT_EQ(RowsOfColour(s->screen(), column, kPlotColour),
                 pole ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{240});
     }
@@ -237,11 +238,13 @@ TEST(TanAndCotan, Values) {
     SCOPED_TRACE(static_cast<double>(row.t));
     const StoredReal tan = Tan(Real(row.t));
     const StoredReal cotan = Cotan(Real(row.t));
-    EXPECT_NEAR(static_cast<double>(tan.value()), static_cast<double>(row.tan), 1e-11);
-    EXPECT_NEAR(static_cast<double>(cotan.value()), static_cast<double>(row.cotan), 1e-11);
+    EXPECT_NEAR(static_cast<double>(ToLongDouble(tan.value())), static_cast<double>(row.tan),
+                1e-11);
+    EXPECT_NEAR(static_cast<double>(ToLongDouble(cotan.value())), static_cast<double>(row.cotan),
+                1e-11);
     // The results are stored reals.
-    EXPECT_EQ(Real(tan.value()), tan);
-    EXPECT_EQ(Real(cotan.value()), cotan);
+    EXPECT_EQ(StoredReal::Round(tan.value()), tan);
+    EXPECT_EQ(StoredReal::Round(cotan.value()), cotan);
   }
 }
 

@@ -35,6 +35,7 @@
 
 #include "input/key_table.h"
 #include "platform/cp866.h"
+#include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 #include "plot/function_parser.h"
 #include "reliability/reliability_support.h"
@@ -243,10 +244,10 @@ class Monkey {
     } catch (const RunTimeFailure&) {
       return std::nullopt;
     }
-    const auto fits = [](StoredReal v) { return std::fabs(v.value()) <= 100.0L; };
+    const auto fits = [](StoredReal v) { return std::fabs(ToLongDouble(v.value())) <= 100.0L; };
     if (!fits(a) || !fits(b) || !fits(c)) return std::nullopt;
-    if (b.value() != 0.0L && std::fabs(b.value()) < 0.01L) return std::nullopt;
-    return Recognised{true, b.value() != 0.0L};
+    if (b != StoredReal{} && std::fabs(ToLongDouble(b.value())) < 0.01L) return std::nullopt;
+    return Recognised{true, b != StoredReal{}};
   }
 
   // The F2 dialog and what follows it: a graph, or the error box.
