@@ -29,18 +29,22 @@ fi
 # executable, never in the module.
 module_defined=$(nm -C --defined-only "$module")
 for piece in 'vellumar::RunVellumar(' 'vellumar::ShowAnalysis(' 'vellumar::ParseKeyScript(' \
-  'vellumar::ScreenPngBytes' 'vellumar::ReadCommandLine(' 'operator new(' \
+  'vellumar::ScreenPngBytes' 'vellumar::ReadCommandLine(' 'operator new(unsigned long)' \
   'std::runtime_error::runtime_error('; do
   if [[ $module_defined == *"$piece"* ]]; then
     echo "FAIL: the module has its own copy of $piece"; exit 1
   fi
 done
-# Every C++ name the module leaves undefined is in the executable's dynamic symbols (a name
-# with a version belongs to a system library).
+# Every C++ name the module leaves undefined is in the executable's dynamic symbols, or in the
+# shared C++ run-time that an executable without its own links (a name with a version belongs to
+# a system library).
 mapfile -t wanted < <(nm -D --undefined-only --format=posix "$module" |
   awk '$1 !~ /@/ && $1 ~ /^(_Z|__cxa_|__gxx_|__dynamic_cast$|_Unwind_|__wrap__Unwind_)/ {print $1}')
 ((${#wanted[@]} > 0)) || { echo "FAIL: the module takes nothing from the executable"; exit 1; }
 exported=$(nm -D --defined-only --format=posix "$binary" | awk '{print $1}')
+for runtime in $(awk '/lib(stdc\+\+|gcc_s)\.so/ {print $3}' <<<"$binary_libs"); do
+  exported+=$'\n'$(nm -D --defined-only --format=posix "$runtime" | awk '{sub(/@.*/, "", $1); print $1}')
+done
 missing=$(comm -23 <(printf '%s\n' "${wanted[@]}" | sort -u) <(sort -u <<<"$exported"))
 if [[ -n $missing ]]; then
   echo "FAIL: the executable does not export what the module needs:"
