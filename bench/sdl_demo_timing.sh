@@ -29,7 +29,8 @@ import sys
 
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
 if not runs or any(b.get("error_occurred") for b in runs):
-    sys.exit("the demo sessions did not run: " + "; ".join(b.get("error_message", "") for b in runs))
+    sys.exit("the demo sessions did not run: " +
+             "; ".join(b.get("error_message", "") for b in runs))
 graphs = [b["graph_ms"] for b in runs]
 frames = [b["frames_per_graph"] for b in runs]
 print(f"animated demo graph: median {statistics.median(graphs):.0f} ms over {len(runs)} sessions "

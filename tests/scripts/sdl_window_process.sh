@@ -18,7 +18,7 @@ fi
 
 work=$(mktemp -d)
 trap 'stop_desktop; rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 export SDL_AUDIODRIVER=dummy
 start_xvfb
 failures=0
@@ -70,7 +70,8 @@ limited_session() {
   status=0
   wait "$pid" || status=$?
   # The lines of a start without a sound device and of F12 are no failures of their own.
-  err=$(grep -vE '^vellumar: (no sound device; running without sound|screenshot saved as vellumar-000.png)$' \
+  err=$(grep -vE \
+    '^vellumar: (no sound device; running without sound|screenshot saved as vellumar-000.png)$' \
     limited.err)
 }
 

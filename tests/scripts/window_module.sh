@@ -43,7 +43,8 @@ mapfile -t wanted < <(nm -D --undefined-only --format=posix "$module" |
 ((${#wanted[@]} > 0)) || { echo "FAIL: the module takes nothing from the executable"; exit 1; }
 exported=$(nm -D --defined-only --format=posix "$binary" | awk '{print $1}')
 for runtime in $(awk '/lib(stdc\+\+|gcc_s)\.so/ {print $3}' <<<"$binary_libs"); do
-  exported+=$'\n'$(nm -D --defined-only --format=posix "$runtime" | awk '{sub(/@.*/, "", $1); print $1}')
+  exported+=$'\n'$(nm -D --defined-only --format=posix "$runtime" |
+    awk '{sub(/@.*/, "", $1); print $1}')
 done
 missing=$(comm -23 <(printf '%s\n' "${wanted[@]}" | sort -u) <(sort -u <<<"$exported"))
 if [[ -n $missing ]]; then
