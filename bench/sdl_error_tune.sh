@@ -16,6 +16,9 @@ cd "$work"
 start_xvfb
 
 function_text='1000000000000000000000000000000000000000sin(x)'
+# The message box that follows the tune, as the headless run shows it.
+"$VELLUMAR_BINARY" --headless --seed 1 --keys "Enter F2 \"$function_text\" Enter shot:box.png" \
+  >/dev/null
 
 # One run: the time from the tune's first sample to its last, in seconds.
 tune_seconds() {
@@ -23,7 +26,7 @@ tune_seconds() {
   keys Return F2
   type_text "$function_text"
   keys Return
-  wait_idle $((3 + ${#function_text}))
+  wait_shows "$work/box.png"
   keys F10
   wait_exit
   python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/tones.py" measure "$work/tune-$1.raw" 48000 |

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# CPU time per presented frame while the desktop window runs the demo (the demo's drawing and
-# the showing of its frames together), under a virtual X server without a window manager, of
-# 1920x1080 by default (the window opens at twice the screen's size). Several programs can be
-# given: they run interleaved, run after run, so that they share the machine's load alike; each
-# gets the median of its runs.
-#   bench/sdl_frame_cpu.sh [path/to/vellumar ...]
-# RUNS=5 and SECONDS_PER_RUN=6 by default; SCREEN=WxH another screen, SCALE=MODE passes
-# --scale MODE, FULLSCREEN=1 presses F11 first.
+# Processor time per presented frame while the desktop window runs the demo (the demo's drawing
+# and the showing of its frames together, the audio thread too), under a virtual X server without
+# a window manager, of 1920x1080 by default (the window opens at twice the screen's size). The
+# program runs the demo in the benchmark executable through the window host (bench/
+# window_bench.cpp, BM_DemoInWindow), which counts the frames the window showed. Several
+# benchmark executables can be given: they run interleaved, run after run, so that they share the
+# machine's load alike; each gets the median of its runs.
+#   bench/sdl_frame_cpu.sh [path/to/vellumar_bench ...]
+# RUNS=5 by default; SCREEN=WxH another screen, SCALE=MODE the window's --scale MODE,
+# FULLSCREEN=1 full screen first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 export VELLUMAR_SOURCE_DIR=${VELLUMAR_SOURCE_DIR:-$here}
-binaries=()
-for b in "$@"; do binaries+=("$(realpath "$b")"); done
-((${#binaries[@]} > 0)) || binaries=("${VELLUMAR_BINARY:-$here/build/vellumar}")
-export VELLUMAR_BINARY=${binaries[0]}
+benches=()
+for b in "$@"; do benches+=("$(realpath "$b")"); done
+((${#benches[@]} > 0)) || benches=("$here/build/vellumar_bench")
+export VELLUMAR_BINARY=${VELLUMAR_BINARY:-$(dirname "${benches[0]}")/vellumar}
 source "$VELLUMAR_SOURCE_DIR/tests/sdl/desktop_session.sh"
 require_desktop_tools
 
@@ -21,58 +23,33 @@ work=$(mktemp -d)
 trap 'stop_desktop; rm -rf "$work"' EXIT
 cd "$work"
 start_xvfb "${SCREEN:-1920x1080}"
-scale_args=()
-[[ -z "${SCALE:-}" ]] || scale_args=(--scale "$SCALE")
+export VELLUMAR_BENCH_SCALE=${SCALE:-}
+[[ -n $VELLUMAR_BENCH_SCALE ]] || unset VELLUMAR_BENCH_SCALE
+export VELLUMAR_BENCH_FULLSCREEN=${FULLSCREEN:-}
 
 runs=${RUNS:-5}
-seconds=${SECONDS_PER_RUN:-6}
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-now_us() { awk '{printf "%d", $1 * 1000000}' /proc/uptime; }
-
-# One run: "CPU_MS_PER_FRAME FRAMES_PER_SECOND MEDIAN_PRESENT_COST_MS" over `seconds` of the demo.
-frame_cpu() {
-  SDL_AUDIODRIVER=dummy start_vellumar demo --seed 11 "${scale_args[@]}"
-  if [[ -n "${FULLSCREEN:-}" ]]; then
-    keys F11
-    sleep 1
-  fi
-  keys Return
-  wait_idle 1
-  keys F5
-  sleep 1
-  local before after from to
-  from=$(grep -c '^present ' "$vellumar_log" || true)
-  before=$(cpu_ticks "$vellumar_pid")
-  sleep "$seconds"
-  after=$(cpu_ticks "$vellumar_pid")
-  to=$(grep -c '^present ' "$vellumar_log" || true)
-  keys space
-  sleep 0.5
-  keys F10
-  wait_exit
-  local cost
-  cost=$(awk '$1 == "present" {print $3}' "$vellumar_log" | sort -n |
-    awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)] / 1000}')
-  awk -v t=$((after - before)) -v hz="$ticks" -v f=$((to - from)) -v s="$seconds" -v c="$cost" \
-    'BEGIN {printf "%.3f %.1f %s", 1000 * t / hz / (f > 0 ? f : 1), f / s, c}'
-}
-
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-
-declare -A per_frame fps cost
 for ((run = 1; run <= runs; ++run)); do
-  for i in "${!binaries[@]}"; do
-    export VELLUMAR_BINARY=${binaries[$i]}
-    read -r p f c <<<"$(frame_cpu)"
-    per_frame[$i]+="$p "
-    fps[$i]+="$f "
-    cost[$i]+="$c "
+  for i in "${!benches[@]}"; do
+    "${benches[$i]}" --benchmark_filter='^BM_DemoInWindow' --benchmark_format=json \
+      >"run$i.$run.json" 2>"run$i.$run.err" || { cat "run$i.$run.err" >&2; exit 1; }
   done
 done
-for i in "${!binaries[@]}"; do
-  # shellcheck disable=SC2086
-  echo "${binaries[$i]}: CPU per presented frame median $(median ${per_frame[$i]}) ms" \
-    "(runs: ${per_frame[$i]% }); frames per second $(median ${fps[$i]});" \
-    "present cost median $(median ${cost[$i]}) ms"
-done
+python3 - "$runs" "${benches[@]}" <<'PY'
+import json
+import statistics
+import sys
+
+runs, benches = int(sys.argv[1]), sys.argv[2:]
+for i, bench in enumerate(benches):
+    results = []
+    for run in range(1, runs + 1):
+        b = json.load(open(f"run{i}.{run}.json"))["benchmarks"][0]
+        if b.get("error_occurred"):
+            sys.exit(f"{bench}: {b.get('error_message')}")
+        results.append(b)
+    per_frame = [b["cpu_ms_per_frame"] for b in results]
+    fps = [b["frames_per_s"] for b in results]
+    print(f"{bench}: CPU per presented frame median {statistics.median(per_frame):.3f} ms "
+          f"(runs: {' '.join(f'{p:.3f}' for p in per_frame)}); "
+          f"frames per second {statistics.median(fps):.1f}")
+PY

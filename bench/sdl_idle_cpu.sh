@@ -33,7 +33,7 @@ idle_share() {
   start_vellumar idle --seed 1 "$@"
   [[ -z $fullscreen ]] || keys F11
   keys Return
-  wait_idle 1
+  wait_settled
   sleep 1
   local before after
   before=$(cpu_ticks "$vellumar_pid")

@@ -11,14 +11,23 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "hosts/headless/headless_host.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
-#include "shell/message_text.h"
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
+#include <unwind.h>
+#endif
+
+#ifdef VELLUMAR_WITH_SDL
+// The unwinder linked into the executable keeps its names to itself, and the window module must
+// go on unwinding with the one that threw: the module's calls of _Unwind_Resume (made after each
+// cleanup on an exception's way) are renamed to this when it is linked.
+extern "C" __attribute__((visibility("default"))) void __wrap__Unwind_Resume(
+    _Unwind_Exception* exception) {
+  _Unwind_Resume(exception);
+}
 #endif
 
 namespace {
@@ -26,12 +35,13 @@ namespace {
 #ifdef VELLUMAR_WITH_SDL
 constexpr const char* kWindowModuleName = "libvellumar_window.so";
 constexpr const char* kWindowEntryName = "VellumarWindowMain";
-using WindowEntry = int (*)(int, char**);
+using WindowEntry = int (*)(const vellumar::CommandLine&);
 
 // The window host is loaded only now, beside the executable first, then from the module
 // directory of the installed tree, so that a headless run never loads the display and sound
-// libraries.
-int RunWindow(int argc, char** argv) {
+// libraries. The module takes the program, the shell and the C++ run-time from this
+// executable: one copy of each in the process.
+int RunWindow(const vellumar::CommandLine& line) {
   std::string errors;
   for (const auto& dir : vellumar::WindowModuleDirs()) {
     const std::filesystem::path path = dir / kWindowModuleName;
@@ -41,13 +51,18 @@ int RunWindow(int argc, char** argv) {
       continue;
     }
     if (auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) {
-      return entry(argc, argv);
+      return entry(line);
     }
     errors += "\n  " + path.string() + ": no window entry";
   }
   std::cerr << "vellumar: the window host could not be loaded:" << errors
             << "\nvellumar: the program still runs without a window with --headless\n";
-  return 1;
+  return vellumar::kStatusFailed;
+}
+#else
+int RunWindow(const vellumar::CommandLine&) {
+  std::cerr << "vellumar: this build has no window; run it with --headless (see vellumar --help)\n";
+  return vellumar::kStatusFailed;
 }
 #endif
 
@@ -57,7 +72,7 @@ void OutOfMemory() {
   constexpr std::string_view kMessage = "vellumar: out of memory\n";
   const ssize_t written = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
   static_cast<void>(written);
-  std::_Exit(1);
+  std::_Exit(vellumar::kStatusFailed);
 }
 
 // A reader that goes away or a file-size limit makes that one write fail with EPIPE or EFBIG,
@@ -80,14 +95,6 @@ bool StackIsEnough() {
   return false;
 }
 
-bool IsHelp(std::string_view arg) {
-  return arg == "-h" || arg == "--help";
-}
-
-bool IsVersion(std::string_view arg) {
-  return arg == "-V" || arg == "--version";
-}
-
 }  // namespace
 
 // Changed from the DOS version: it took no command line; ours takes --headless and its options,
@@ -96,23 +103,22 @@ bool IsVersion(std::string_view arg) {
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   std::set_new_handler(OutOfMemory);
-  if (!StackIsEnough()) return 1;
-  if (argc == 2 && IsHelp(argv[1])) return vellumar::PrintToStdout(vellumar::UsageText());
-  if (argc == 2 && IsVersion(argv[1])) return vellumar::PrintToStdout(vellumar::VersionText());
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--headless") return vellumar::HeadlessMain(argc, argv);
+  if (!StackIsEnough()) return vellumar::kStatusFailed;
+  vellumar::CommandLine line;
+  try {
+    line = vellumar::ReadCommandLine(argc, argv);
+  } catch (const vellumar::CommandLineError& error) {
+    return vellumar::RefuseCommandLine(error);
   }
-  for (int i = 1; i < argc; ++i) {
-    if (IsHelp(argv[i]) || IsVersion(argv[i])) {
-      std::cerr << "vellumar: " << vellumar::EscapedForMessage(argv[i])
-                << " is given alone (see vellumar --help)\n";
-      return vellumar::kStatusBadCommandLine;
-    }
+  switch (line.run) {
+    case vellumar::RunKind::kHelp:
+      return vellumar::PrintToStdout(vellumar::UsageText());
+    case vellumar::RunKind::kVersion:
+      return vellumar::PrintToStdout(vellumar::VersionText());
+    case vellumar::RunKind::kHeadless:
+      return vellumar::HeadlessMain(line);
+    case vellumar::RunKind::kWindow:
+      break;
   }
-#ifdef VELLUMAR_WITH_SDL
-  return RunWindow(argc, argv);
-#else
-  std::cerr << "vellumar: this build has no window; run it with --headless (see vellumar --help)\n";
-  return 1;
-#endif
+  return RunWindow(line);
 }

@@ -25,25 +25,150 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} << 20;
+constexpr std::string_view kSeeHelp = " (see vellumar --help)";
 
-std::uint64_t ParseNumber(std::string_view option, std::string_view text, std::uint64_t max) {
-  const std::string message =
-      "bad number for " + std::string(option) + ": \"" + std::string(text) + "\"";
-  if (text.empty()) throw CommandLineError(message);
+CommandLineError Refusal(const std::string& message) {
+  return CommandLineError(message + std::string(kSeeHelp));
+}
+
+enum class OptionName {
+  kHeadless,
+  kHelp,
+  kVersion,
+  kKeys,
+  kKeysFile,
+  kScreenshot,
+  kSoundLog,
+  kSeed,
+  kHeapLimit,
+  kTimeLimit,
+  kScale,
+  kRecord,
+};
+
+// Which runs take an option.
+enum class Runs { kHeadless, kWindow, kBoth };
+
+struct Option {
+  std::string_view spelling;
+  OptionName name;
+  bool takes_value;
+  Runs runs;
+};
+
+constexpr Option kOptions[] = {
+    {"--headless", OptionName::kHeadless, false, Runs::kHeadless},
+    {"-h", OptionName::kHelp, false, Runs::kBoth},
+    {"--help", OptionName::kHelp, false, Runs::kBoth},
+    {"-V", OptionName::kVersion, false, Runs::kBoth},
+    {"--version", OptionName::kVersion, false, Runs::kBoth},
+    {"--keys", OptionName::kKeys, true, Runs::kHeadless},
+    {"--keys-file", OptionName::kKeysFile, true, Runs::kHeadless},
+    {"--screenshot", OptionName::kScreenshot, true, Runs::kHeadless},
+    {"--sound-log", OptionName::kSoundLog, true, Runs::kHeadless},
+    {"--seed", OptionName::kSeed, true, Runs::kBoth},
+    {"--heap-limit", OptionName::kHeapLimit, true, Runs::kHeadless},
+    {"--time-limit", OptionName::kTimeLimit, true, Runs::kHeadless},
+    {"--scale", OptionName::kScale, true, Runs::kWindow},
+    {"--record", OptionName::kRecord, true, Runs::kWindow},
+};
+
+const Option* FindOption(std::string_view spelling, bool headless) {
+  for (const Option& option : kOptions) {
+    if (option.spelling != spelling) continue;
+    const Runs wanted = headless ? Runs::kHeadless : Runs::kWindow;
+    return option.runs == Runs::kBoth || option.runs == wanted ? &option : nullptr;
+  }
+  return nullptr;
+}
+
+bool IsHelpOrVersion(std::string_view arg) {
+  return arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version";
+}
+
+// A whole decimal number from 0 to `max`: digits only, no sign, no space.
+std::uint64_t ReadNumber(std::string_view option, std::string_view text, std::uint64_t max) {
+  const auto bad = [&] {
+    return Refusal("bad number for " + std::string(option) + ": \"" + std::string(text) + "\"");
+  };
+  if (text.empty()) throw bad();
   std::uint64_t value = 0;
   for (const char c : text) {
-    if (c < '0' || c > '9') throw CommandLineError(message);
+    if (c < '0' || c > '9') throw bad();
     const auto d = static_cast<std::uint64_t>(c - '0');
-    if (value > (max - d) / 10) throw CommandLineError(message);
+    if (value > (max - d) / 10) throw bad();
     value = value * 10 + d;
   }
   return value;
 }
 
+ScaleMode ReadScale(std::string_view text) {
+  if (const auto mode = ParseScaleMode(text)) return *mode;
+  throw CommandLineError("bad value for --scale: \"" + std::string(text) +
+                         "\" (integer, fit or a whole number from 1 to " +
+                         std::to_string(kMaxScaleFactor) + "; see vellumar --help)");
+}
+
+void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
+              const std::string& value) {
+  switch (name) {
+    case OptionName::kKeys:
+      line.keys = value;
+      break;
+    case OptionName::kKeysFile:
+      line.keys_file = value;
+      break;
+    case OptionName::kScreenshot:
+      line.screenshot = value;
+      break;
+    case OptionName::kSoundLog:
+      line.sound_log = value;
+      break;
+    case OptionName::kSeed:
+      line.seed = static_cast<std::uint32_t>(
+          ReadNumber(spelling, value, std::numeric_limits<std::uint32_t>::max()));
+      break;
+    case OptionName::kHeapLimit:
+      line.heap_limit = static_cast<std::size_t>(
+          ReadNumber(spelling, value, std::numeric_limits<std::size_t>::max()));
+      break;
+    case OptionName::kTimeLimit:
+      line.time_limit_ms = ReadNumber(spelling, value, std::numeric_limits<std::uint64_t>::max());
+      break;
+    case OptionName::kScale:
+      line.scale = ReadScale(value);
+      break;
+    case OptionName::kRecord:
+      if (value.empty()) throw Refusal("missing value for --record");
+      line.record_path = value;
+      break;
+    case OptionName::kHeadless:
+    case OptionName::kHelp:
+    case OptionName::kVersion:
+      break;
+  }
+}
+
 }  // namespace
 
-HeadlessCommandLine ParseHeadlessCommandLine(int argc, char** argv) {
-  HeadlessCommandLine line;
+CommandLine ReadCommandLine(int argc, char** argv) {
+  CommandLine line;
+  if (argc == 2 && IsHelpOrVersion(argv[1])) {
+    const std::string_view arg = argv[1];
+    line.run = arg == "-h" || arg == "--help" ? RunKind::kHelp : RunKind::kVersion;
+    return line;
+  }
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) headless = headless || std::string_view(argv[i]) == "--headless";
+  // Help and version are asked for alone (beside --headless at most): "--version --bogus" must
+  // not pass for a good run.
+  if (!headless) {
+    for (int i = 1; i < argc; ++i) {
+      if (IsHelpOrVersion(argv[i])) throw Refusal(std::string(argv[i]) + " is given alone");
+    }
+  }
+  std::optional<std::string> alone_flag;  // the first of -h, --help, -V, --version given
+  bool help = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     std::optional<std::string_view> inline_value;
@@ -53,62 +178,56 @@ HeadlessCommandLine ParseHeadlessCommandLine(int argc, char** argv) {
         arg = arg.substr(0, eq);
       }
     }
-    const auto flag = [&] {
-      if (inline_value) throw CommandLineError(std::string(arg) + " takes no value");
-    };
-    // A value option takes the next argument as it is, even one that begins with "--".
-    const auto value = [&]() -> std::string {
-      if (inline_value) return std::string(*inline_value);
-      if (i + 1 >= argc) throw CommandLineError("missing value for " + std::string(arg));
-      return argv[++i];
-    };
-    if (arg == "--headless") {
-      flag();
-    } else if (arg == "--help" || arg == "-h") {
-      flag();
-      line.help = true;
-      if (!line.alone_flag) line.alone_flag = std::string(arg);
-    } else if (arg == "--version" || arg == "-V") {
-      flag();
-      line.version = true;
-      if (!line.alone_flag) line.alone_flag = std::string(arg);
-    } else if (arg == "--keys") {
-      line.keys = value();
-    } else if (arg == "--keys-file") {
-      line.keys_file = value();
-    } else if (arg == "--screenshot") {
-      line.screenshot = value();
-    } else if (arg == "--sound-log") {
-      line.sound_log = value();
-    } else if (arg == "--seed") {
-      line.seed = static_cast<std::uint32_t>(
-          ParseNumber(arg, value(), std::numeric_limits<std::uint32_t>::max()));
-    } else if (arg == "--heap-limit") {
-      line.heap_limit = static_cast<std::size_t>(
-          ParseNumber(arg, value(), std::numeric_limits<std::size_t>::max()));
-    } else if (arg == "--time-limit") {
-      line.time_limit_ms = ParseNumber(arg, value(), std::numeric_limits<std::uint64_t>::max());
-    } else {
-      throw CommandLineError("unknown option \"" + std::string(argv[i]) + "\"");
+    const Option* option = FindOption(arg, headless);
+    if (option == nullptr) {
+      throw Refusal("unknown option \"" + std::string(argv[i]) + "\"");
     }
+    const bool help_or_version =
+        option->name == OptionName::kHelp || option->name == OptionName::kVersion;
+    if (!option->takes_value) {
+      if (inline_value) {
+        if (!headless && help_or_version) throw Refusal(std::string(argv[i]) + " is given alone");
+        throw Refusal(std::string(arg) + " takes no value");
+      }
+      if (help_or_version && !alone_flag) {
+        alone_flag = std::string(arg);
+        help = option->name == OptionName::kHelp;
+      }
+      continue;
+    }
+    // A value option takes the next argument as it is, even one that begins with "--".
+    std::string value;
+    if (inline_value) {
+      value = std::string(*inline_value);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      throw Refusal("missing value for " + std::string(arg));
+    }
+    SetValue(line, option->name, arg, value);
   }
+  if (!headless) return line;
   if (line.keys && line.keys_file) {
-    throw CommandLineError("--keys and --keys-file cannot be given together");
+    throw Refusal("--keys and --keys-file cannot be given together");
   }
-  // Help and version are asked for alone (beside --headless at most): "--version --bogus" must
-  // not pass for a good run.
   int others = 0;
   for (int i = 1; i < argc; ++i) others += std::string_view(argv[i]) != "--headless";
-  if (line.alone_flag && others > 1) throw CommandLineError(*line.alone_flag + " is given alone");
+  if (alone_flag && others > 1) throw Refusal(*alone_flag + " is given alone");
+  line.run = !alone_flag ? RunKind::kHeadless : help ? RunKind::kHelp : RunKind::kVersion;
   return line;
+}
+
+int RefuseCommandLine(const CommandLineError& error) {
+  ReportError(error.what());
+  return kStatusBadCommandLine;
 }
 
 std::string ReadKeysFile(const std::string& name) {
   const bool from_stdin = name == "-";
   std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    throw CommandLineError("cannot read the key file " + QuotedForMessage(name) + ": " +
-                           std::strerror(errno));
+    throw Refusal("cannot read the key file " + QuotedForMessage(name) + ": " +
+                  std::strerror(errno));
   }
   std::string text;
   // A regular file is read into a string of its own size: the script's memory is the script.
@@ -133,12 +252,12 @@ std::string ReadKeysFile(const std::string& name) {
   const int read_error = std::ferror(file) ? errno : 0;
   if (!from_stdin) std::fclose(file);
   if (too_large) {
-    throw CommandLineError("the key file " + QuotedForMessage(name) + " is larger than " +
-                           std::to_string(kMaxKeyFileBytes >> 20) + " MiB");
+    throw Refusal("the key file " + QuotedForMessage(name) + " is larger than " +
+                  std::to_string(kMaxKeyFileBytes >> 20) + " MiB");
   }
   if (read_error != 0) {
-    throw CommandLineError("cannot read the key file " + QuotedForMessage(name) + ": " +
-                           std::strerror(read_error));
+    throw Refusal("cannot read the key file " + QuotedForMessage(name) + ": " +
+                  std::strerror(read_error));
   }
   if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;

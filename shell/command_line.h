@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell/scale.h"
+
 namespace vellumar {
 
 // The process's exit statuses besides the program's own (a run-time error's number).
@@ -17,27 +19,43 @@ inline constexpr int kStatusBadCommandLine = 2;
 
 inline constexpr std::uint64_t kDefaultTimeLimitMs = 3'600'000;  // one virtual hour
 
-// A command line that cannot be used: the message says why (without the "see --help").
+// A command line that cannot be used: what() is the whole message to show after "vellumar: ".
 class CommandLineError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-struct HeadlessCommandLine {
-  bool help = false;
-  bool version = false;
-  std::optional<std::string> alone_flag;  // the first of -h, --help, -V, --version given
+// What the command line asks for.
+enum class RunKind {
+  kWindow,    // no --headless: the program in a desktop window
+  kHeadless,  // --headless
+  kHelp,      // -h or --help, given alone (beside --headless at most)
+  kVersion,   // -V or --version, the same
+};
+
+// Every option as read. An option that the run does not take is refused, so the fields of the
+// other run keep their defaults.
+struct CommandLine {
+  RunKind run = RunKind::kWindow;
+  std::optional<std::uint32_t> seed;  // both runs; none: the clock seeds the generator
+  // The headless run.
   std::optional<std::string> keys;
   std::optional<std::string> keys_file;
   std::optional<std::string> screenshot;
   std::optional<std::string> sound_log;
-  std::optional<std::uint32_t> seed;
   std::optional<std::size_t> heap_limit;
   std::uint64_t time_limit_ms = kDefaultTimeLimitMs;
+  // The window.
+  ScaleMode scale;                         // by default integer from twice the size, else fit
+  std::optional<std::string> record_path;  // write the session's keys there as a key script
+  friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
-// `vellumar --headless ...` as main received it (argv[0] the program); throws CommandLineError.
-[[nodiscard]] HeadlessCommandLine ParseHeadlessCommandLine(int argc, char** argv);
+// The command line as main received it (argv[0] the program); throws CommandLineError.
+[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv);
+
+// Shows why the command line cannot be used; returns kStatusBadCommandLine.
+int RefuseCommandLine(const CommandLineError& error);
 
 // The whole key file `name` ("-" for standard input), without a UTF-8 byte order mark; throws
 // CommandLineError when it cannot be read or is too large.

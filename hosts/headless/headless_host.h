@@ -17,6 +17,8 @@
 
 namespace vellumar {
 
+struct CommandLine;
+
 struct SoundEvent {
   std::uint64_t start_ms = 0;
   std::uint32_t hz = 0;
@@ -147,8 +149,8 @@ struct HeadlessResult {
 // The same into a result that the caller keeps off the stack (a screen is 300 KB).
 void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result);
 
-// The command line `vellumar --headless ...`: argv as main received it, argv[0] the program.
-// Returns the process exit status.
-int HeadlessMain(int argc, char** argv);
+// The headless run of the command line `vellumar --headless ...` as read; returns the process
+// exit status.
+int HeadlessMain(const CommandLine& line);
 
 }  // namespace vellumar

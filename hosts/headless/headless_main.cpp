@@ -29,20 +29,15 @@ OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::str
 
 }  // namespace
 
-int HeadlessMain(int argc, char** argv) {
-  HeadlessCommandLine line;
+int HeadlessMain(const CommandLine& line) {
   HeadlessOptions options;
   try {
-    line = ParseHeadlessCommandLine(argc, argv);
-    if (line.help) return PrintToStdout(UsageText());
-    if (line.version) return PrintToStdout(VersionText());
     if (line.keys) options.script = *line.keys;
     if (line.keys_file) options.script = ReadKeysFile(*line.keys_file);
     // Read the script here too, so that nothing of the program runs before it is known good.
     (void)ParseKeyScript(options.script);
   } catch (const CommandLineError& error) {
-    ReportError(std::string(error.what()) + " (see vellumar --help)");
-    return kStatusBadCommandLine;
+    return RefuseCommandLine(error);
   } catch (const KeyScriptError& error) {
     const std::string where =
         line.keys_file ? "key file " + QuotedForMessage(*line.keys_file) : "key script";

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -33,8 +34,11 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Xlib's own handler ends the process on any protocol error; a request about a window that went
 // away a moment before (a race with the server, seen under load) is no reason to end the
-// student's session. The error is noted in one line and the program goes on.
+// student's session. The program goes on; the error is noted in one line only when asked for,
+// since the student's terminal (and a test reading standard error) has no use for it.
 int NoteXErrorAndGoOn(Display* display, XErrorEvent* error) {
+  const char* debug = std::getenv(kDebugXVariable);
+  if (debug == nullptr || std::string_view(debug) != "1") return 0;
   char text[160];
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "vellumar: X error ignored: %s (request %d)\n", text,
@@ -201,6 +205,7 @@ void SdlWindow::Show(const Screen& screen, bool repaint) {
   // A display of other than 32 bits a pixel gets the picture drawn beside it, then converted.
   SDL_Surface* surface = canvas_ != nullptr ? canvas_ : window_surface;
   if (surface->format->BytesPerPixel != 4) return;
+  ++frames_shown_;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
 
   // Which source rows differ from what the window shows.

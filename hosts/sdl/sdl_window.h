@@ -25,10 +25,12 @@ class WindowError : public std::runtime_error {
 
 inline constexpr const char* kWindowTitle = "Vellumar";
 
+// Set to 1, the window notes each X protocol error it goes on after on standard error.
+inline constexpr const char* kDebugXVariable = "VELLUMAR_DEBUG_X";
+
 // SDL_Init(SDL_INIT_VIDEO), with Xlib's handler of protocol errors (which ends the process)
 // replaced first: SDL keeps the handler it finds and puts it back when it quits, so an X error
-// costs a line on standard error and never the session, also while SDL closes its display.
-// Returns what SDL_Init returns.
+// never costs the session, also while SDL closes its display. Returns what SDL_Init returns.
 int StartVideo();
 
 class SdlWindow {
@@ -53,9 +55,10 @@ class SdlWindow {
   // The display's refresh rate, for pacing the frames of an animation.
   [[nodiscard]] int refresh_hz() const;
   [[nodiscard]] SDL_Window* handle() const { return window_; }
-  [[nodiscard]] bool has_window_manager() const { return window_manager_; }
   // Where the picture went in the window at the last Show.
   [[nodiscard]] Placement placement() const { return placement_; }
+  // How many times Show has put the screen in the window.
+  [[nodiscard]] std::uint64_t frames_shown() const { return frames_shown_; }
 
  private:
   // Recomputes the picture's place and filter for a window surface of that size.
@@ -86,6 +89,7 @@ class SdlWindow {
   std::array<Colour, kScreenWidth * kScreenHeight> shown_{};
   bool shown_valid_ = false;
   std::vector<SDL_Rect> update_rects_;
+  std::uint64_t frames_shown_ = 0;
 };
 
 }  // namespace vellumar

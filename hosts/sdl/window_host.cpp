@@ -2,7 +2,6 @@
 #include "hosts/sdl/window_host.h"
 
 #include <chrono>
-#include <cinttypes>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -25,12 +24,10 @@ constexpr std::uint64_t kTitleNoteUs = 3 * kMicrosecondsPerSecond;
 
 }  // namespace
 
-WindowHost::WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder,
-                       std::FILE* timing_log)
+WindowHost::WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder)
     : window_(window),
       speaker_(speaker),
       recorder_(recorder),
-      timing_log_(timing_log),
       counter_origin_(SDL_GetPerformanceCounter()),
       counter_frequency_(SDL_GetPerformanceFrequency()),
       frame_us_(kMicrosecondsPerSecond / static_cast<std::uint64_t>(window.refresh_hz())) {}
@@ -48,12 +45,19 @@ std::uint64_t WindowHost::NowUs() const {
 }
 
 std::uint64_t WindowHost::NowMs() {
-  return NowUs() / kMicrosecondsPerMs;
+  clock_read_us_ = NowUs();
+  return clock_read_us_ / kMicrosecondsPerMs;
+}
+
+void WindowHost::PictureReady() {
+  picture_ready_ = true;
+}
+
+void WindowHost::KeyRead() {
+  if (recorder_ != nullptr) recorder_->KeyConsumed(NowUs() / kMicrosecondsPerMs);
 }
 
 void WindowHost::WaitForKey() {
-  NoteConsumption();
-  const std::uint64_t entry_us = NowUs();
   DrainEvents();
   while (keys_->empty()) {
     std::uint64_t now_us = NowUs();
@@ -62,9 +66,6 @@ void WindowHost::WaitForKey() {
       Show();
       frame_due_us = 0;
       now_us = NowUs();
-    }
-    if (timing_log_ != nullptr && frame_due_us == 0) {
-      std::fprintf(timing_log_, "block %" PRIu64 "\n", now_us);
     }
     // Blocks until the system has something for us, a frame is due or the title's note ends:
     // no time is spent while nobody types.
@@ -83,15 +84,17 @@ void WindowHost::WaitForKey() {
     }
     DrainEvents();
   }
-  if (timing_log_ != nullptr) {
-    std::fprintf(timing_log_, "wait %" PRIu64 " %" PRIu64 "\n", entry_us, NowUs());
-  }
 }
 
 void WindowHost::SleepUntil(std::uint64_t deadline_ms) {
-  NoteConsumption();
   const std::uint64_t entry_us = NowUs();
-  const std::uint64_t deadline_us = deadline_ms * kMicrosecondsPerMs;
+  // The clock reads whole milliseconds, so its last reading stood for a moment up to 999 us
+  // into its millisecond. The deadline counts from that moment: a pause of N ms from a reading
+  // (the program's Delay) lasts N ms, never less.
+  const std::uint64_t read_ms = clock_read_us_ / kMicrosecondsPerMs;
+  const std::uint64_t deadline_us =
+      deadline_ms >= read_ms ? clock_read_us_ + (deadline_ms - read_ms) * kMicrosecondsPerMs
+                             : deadline_ms * kMicrosecondsPerMs;
   // A frame is shown during a sleep only where it ends before the deadline, so that a note of
   // the tune keeps its length; a step of an animation, shorter than showing a frame takes, shows
   // it at its start, as drawing time.
@@ -120,14 +123,9 @@ void WindowHost::SleepUntil(std::uint64_t deadline_ms) {
       std::this_thread::sleep_for(std::chrono::microseconds(wait_us));
     }
   }
-  if (timing_log_ != nullptr) {
-    std::fprintf(timing_log_, "sleep %" PRIu64 " %" PRIu64 " %" PRIu64 "\n", entry_us, NowUs(),
-                 deadline_us > entry_us ? (deadline_us - entry_us) : 0);
-  }
 }
 
 void WindowHost::Poll() {
-  NoteConsumption();
   DrainEvents();
   const std::uint64_t frame_due_us = FrameDue();
   if (frame_due_us != 0 && frame_due_us <= NowUs()) Show();
@@ -223,28 +221,17 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
 
 void WindowHost::QueueWords() {
   for (const KeyCode word : words_) {
-    const std::uint64_t now_ms = NowMs();
     // A full queue drops the key, as the BIOS does; a dropped key is not part of the session.
     // Changed from the DOS version: no beep for it, which would cut into a tune being played.
-    if (keys_->Push(word) && recorder_ != nullptr) recorder_->KeyArrived(word, now_ms);
-    if (timing_log_ != nullptr) {
-      std::fprintf(timing_log_, "key %" PRIu64 " 0x%04X\n", NowUs(), word.word);
+    if (keys_->Push(word) && recorder_ != nullptr) {
+      recorder_->KeyArrived(word, NowUs() / kMicrosecondsPerMs);
     }
   }
   words_.clear();
 }
 
-void WindowHost::NoteConsumption() {
-  const std::uint64_t popped = keys_->popped();
-  if (popped == seen_popped_) return;
-  const std::uint64_t now_ms = NowMs();
-  for (; seen_popped_ < popped; ++seen_popped_) {
-    if (recorder_ != nullptr) recorder_->KeyConsumed(now_ms);
-  }
-}
-
 std::uint64_t WindowHost::FrameDue() const {
-  const bool changed = !shown_once_ || screen_->generation() != shown_generation_;
+  const bool changed = !shown_once_ || picture_ready_;
   if (!changed && !redraw_) return 0;
   if (!shown_once_) return 1;
   return last_present_us_ + frame_us_;
@@ -253,16 +240,13 @@ std::uint64_t WindowHost::FrameDue() const {
 void WindowHost::Show() {
   const std::uint64_t start_us = NowUs();
   window_.Show(*screen_, redraw_);
-  shown_generation_ = screen_->generation();
+  picture_ready_ = false;
   shown_once_ = true;
   redraw_ = false;
   last_present_us_ = start_us;
   const std::uint64_t cost_us = NowUs() - start_us;
   // A running estimate: the last few frames count, one slow frame does not settle it.
   present_cost_us_ = present_cost_us_ == 0 ? cost_us : (3 * present_cost_us_ + cost_us) / 4;
-  if (timing_log_ != nullptr) {
-    std::fprintf(timing_log_, "present %" PRIu64 " %" PRIu64 "\n", start_us, cost_us);
-  }
 }
 
 void WindowHost::NoteInTitle(const std::string& note) {
@@ -276,7 +260,6 @@ void WindowHost::SaveScreenshot() {
     std::snprintf(name, sizeof name, "vellumar-%03d.png", n);
     std::error_code ec;
     if (std::filesystem::exists(name, ec) || ec) continue;
-    if (timing_log_ != nullptr) std::fprintf(timing_log_, "shot %" PRIu64 " %s\n", NowUs(), name);
     if (const OutputResult written = WriteScreenPng(*screen_, name)) {
       std::cerr << "vellumar: screenshot saved as " << name << '\n';
       NoteInTitle(std::string("screenshot saved as ") + name);

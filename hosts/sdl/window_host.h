@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,8 @@ namespace vellumar {
 
 class WindowHost : public Host {
  public:
-  // `recorder` and `timing_log` may be null. A `timing_log` gets one line per presented frame,
-  // sleep, key wait, key and screenshot, with microseconds on the program's clock: "present T
-  // COST", "sleep ENTRY EXIT REQUESTED", "block T" (waiting for a key with the queue empty and
-  // the screen shown), "wait ENTRY EXIT", "key T WORD", "shot T FILE".
-  WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder, std::FILE* timing_log);
+  // `recorder` may be null.
+  WindowHost(SdlWindow& window, Speaker& speaker, KeyRecorder* recorder);
 
   void Attach(const Screen& screen, KeyQueue& keys) override;
   std::uint64_t NowMs() override;
@@ -35,6 +31,8 @@ class WindowHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  void PictureReady() override;
+  void KeyRead() override;
 
  private:
   [[nodiscard]] std::uint64_t NowUs() const;
@@ -44,7 +42,6 @@ class WindowHost : public Host {
   // F11 and Alt+Enter (full screen) and F12 (screenshot): true when the key was one of them.
   bool HandleWindowKey(const SDL_KeyboardEvent& key);
   void QueueWords();
-  void NoteConsumption();
   // When the screen may next be shown: 0 when it shows what is there already, otherwise one
   // display frame after the last time (at once for the first).
   [[nodiscard]] std::uint64_t FrameDue() const;
@@ -56,7 +53,6 @@ class WindowHost : public Host {
   SdlWindow& window_;
   Speaker& speaker_;
   KeyRecorder* recorder_;
-  std::FILE* timing_log_;
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyTranslator translator_;
@@ -64,13 +60,14 @@ class WindowHost : public Host {
   Uint64 counter_origin_;
   Uint64 counter_frequency_;
   std::uint64_t frame_us_;
-  std::uint64_t shown_generation_ = 0;
+  // The microseconds of the last NowMs(): the deadline of a sleep that follows counts from them.
+  std::uint64_t clock_read_us_ = 0;
+  bool picture_ready_ = false;  // drawn on since the window last showed the screen
   bool shown_once_ = false;
   bool redraw_ = false;  // the window needs its picture again (exposed, resized)
   std::uint64_t last_present_us_ = 0;
   std::uint64_t present_cost_us_ = 0;  // how long showing a frame takes, estimated
-  std::uint64_t seen_popped_ = 0;
-  std::uint64_t title_reset_us_ = 0;  // when the title's note ends; 0 for none
+  std::uint64_t title_reset_us_ = 0;   // when the title's note ends; 0 for none
 };
 
 }  // namespace vellumar

@@ -43,10 +43,17 @@ fi
 description=$(field Description)
 [[ $(head -n1 <<<"$description") == *trigonometric* && $(wc -l <<<"$description") -gt 3 ]] ||
   fail "Description: $description"
-# Computed from the binaries: the C++ runtime, SDL for the window; the screens are packed by the
-# program itself, so zlib is not among them.
+# Computed from the binaries: the C++ runtime unless the executable carries its own (the window
+# module uses the executable's), SDL for the window; the screens are packed by the program
+# itself, so zlib is not among them.
 depends=$(field Depends)
-wanted=(libc6 libstdc++6)
+wanted=(libc6)
+if readelf -d "$binary" | grep -q 'NEEDED.*libstdc++'; then
+  wanted+=(libstdc++6)
+else
+  [[ ",$depends" != *[,\ ]"libstdc++6 "* ]] ||
+    fail "Depends names libstdc++6, beside the executable's own C++ run-time: $depends"
+fi
 [[ -f "$(dirname "$binary")/libvellumar_window.so" ]] && wanted+=(libsdl2-2.0-0)
 for package in "${wanted[@]}"; do
   [[ ",$depends" == *[,\ ]"$package "* ]] || fail "Depends lacks $package: $depends"

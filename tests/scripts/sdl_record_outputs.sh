@@ -55,7 +55,7 @@ echo "== a whole window session under a 256 KB stack, its F12 screen and record 
   keys Return F2
   type_text 'sin(x)'
   keys Return
-  wait_idle 9
+  wait_settled
   keys F12 F10
   wait_exit
   [[ $vellumar_status -eq 0 ]] || fail "status $vellumar_status: $(cat small.err)"

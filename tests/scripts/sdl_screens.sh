@@ -35,13 +35,11 @@ wait_size() {
   fail "the window is ${W}x${H}, not $1x$2"
 }
 
-# toggle KEY W H: presses the full-screen key and waits for the window to be WxH and shown.
+# toggle KEY W H: presses the full-screen key and waits for the window to be WxH and at rest.
 toggle() {
-  local before
-  before=$(presents)
   keys "$1"
   wait_size "$2" "$3"
-  wait_presented "$before"
+  wait_settled
 }
 
 picture() { python3 "$helpers/shown_picture.py" "$vellumar_window" "$1" "$2"; }
@@ -55,7 +53,7 @@ type_sin() {
   keys "${sin_keys[@]}"
   type_text 'sin(x)'
   keys Return
-  wait_idle 9
+  wait_settled
 }
 
 expect_console() {
@@ -89,7 +87,7 @@ echo "-- a resize below 640x480 is refused"
 xdotool windowsize "$vellumar_window" 400 300
 sleep 0.5
 wait_size 640 480
-wait_presented 0
+wait_settled
 picture sin.png exact || fail "the 640x480 window does not show the screen"
 keys F10
 wait_exit
@@ -180,7 +178,7 @@ start_xvfb 1280x1024
 for driver in dummy alsa no-such-driver; do
   SDL_AUDIODRIVER=$driver start_vellumar "audio-$driver" --seed 5
   keys Return
-  wait_idle 1
+  wait_settled
   keys F10
   wait_exit
   [[ $vellumar_status -eq 0 ]] || fail "$driver: exit status $vellumar_status"

@@ -18,25 +18,26 @@ start_xvfb
 
 # A coefficient of forty digits overflows the stored reals: the first run-time failure.
 function_text='1000000000000000000000000000000000000000sin(x)'
+# The headless run of the same keys: the message box after the tune, the about box after it.
+"$VELLUMAR_BINARY" --headless --seed 1 --sound-log sound.log \
+  --keys "Enter F2 \"$function_text\" Enter shot:box.png Enter shot:about.png Enter F10" >/dev/null
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw"
 start_vellumar window --seed 1
 keys Return F2
 type_text "$function_text"
 keys Return
 # The tune, then the message box waits for its key.
-wait_idle $((3 + ${#function_text}))
+wait_shows box.png
 keys Return
-wait_idle $((4 + ${#function_text}))
+wait_shows about.png
 keys Return
-wait_idle $((5 + ${#function_text}))
+wait_settled
 keys F10
 wait_exit
 unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 [[ $vellumar_status -eq 0 ]] || fail "exit status $vellumar_status; errors: $(cat window.err)"
 [[ -s speaker.raw ]] || fail "the disk audio driver wrote nothing"
 
-"$VELLUMAR_BINARY" --headless --seed 1 --sound-log sound.log \
-  --keys "Enter F2 \"$function_text\" Enter Enter Enter F10" >/dev/null
 [[ -s sound.log ]] || fail "the headless run logged no tune"
 python3 "$helpers/tones.py" compare speaker.raw 48000 sound.log ||
   fail "the recorded tones differ from the logged ones"

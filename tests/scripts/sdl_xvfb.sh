@@ -25,21 +25,21 @@ expect_console() {
 
 echo "== A function, its analysis, F12 and F10, against the headless run of the same keys"
 mkdir plain && cd plain
+"$VELLUMAR_BINARY" --headless --seed 7 --screenshot headless.png \
+  --keys 'Enter F2 "sin(x)" Enter F4 shot:analysis.png Esc F10' >headless.out
 start_vellumar window --seed 7 --record session.keys
 keys Return F2
 type_text 'sin(x)'
 keys Return F4
-wait_idle 10
+wait_shows analysis.png
 keys Escape
-wait_idle 11
+wait_shows headless.png
 keys F12
 keys F10
 wait_exit
 [[ $vellumar_status -eq 0 ]] || fail "exit status $vellumar_status; errors: $(cat window.err)"
 expect_console window.out
 [[ -f vellumar-000.png ]] || fail "F12 wrote no vellumar-000.png"
-"$VELLUMAR_BINARY" --headless --seed 7 --screenshot headless.png \
-  --keys 'Enter F2 "sin(x)" Enter F4 Esc F10' >headless.out
 python3 "$helpers/screen_png.py" vellumar-000.png headless.png ||
   fail "the window's screen differs from the headless one"
 grep -q '^# seed 7$' session.keys || fail "the record does not name its seed: $(head -n1 session.keys)"
@@ -57,7 +57,7 @@ start_vellumar window --record session.keys
 keys Return F2
 type_text 'cos(2x)'
 keys Return
-wait_idle 10
+wait_settled
 keys F12
 kill -TERM "$vellumar_pid"
 wait_exit
@@ -77,15 +77,15 @@ start_vellumar window --seed 3
 keys Return F2
 type_text 'sin(x)'
 keys Return
-wait_idle 9
+wait_settled
 setxkbmap -display "$DISPLAY" ru
 keys F4
-wait_idle 10
+wait_settled
 keys F2
-wait_idle 11
+wait_settled
 type_text 'отчёт'
 keys Return
-wait_idle 17
+wait_settled
 setxkbmap -display "$DISPLAY" us
 keys F10
 wait_exit

@@ -49,15 +49,13 @@ start_xvfb() {
 }
 
 # start_vellumar NAME ARGS...: the window program in the current directory, with its standard
-# output in NAME.out, its errors in NAME.err and its timing log in NAME.log.
+# output in NAME.out and its errors in NAME.err; waits for its window (vellumar_window).
 start_vellumar() {
   local name=$1
   shift
-  : >"$name.log"
-  VELLUMAR_TIMING_LOG="$PWD/$name.log" "$VELLUMAR_BINARY" "$@" >"$name.out" 2>"$name.err" &
+  "$VELLUMAR_BINARY" "$@" >"$name.out" 2>"$name.err" &
   vellumar_pid=$!
   desktop_pids+=("$vellumar_pid")
-  vellumar_log="$PWD/$name.log"
   local window
   window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vellumar$' | head -n1) || {
     echo "the window did not appear; its errors:" >&2
@@ -82,41 +80,49 @@ start_window_manager() {
   return 1
 }
 
-# wait_presented N: waits until the window has presented more than N frames in all and blocks
-# for a key with the screen shown.
-wait_presented() {
-  local want=$1 i
-  for ((i = 0; i < 100; ++i)); do
-    if [[ $(grep -c '^present ' "$vellumar_log" || true) -gt "$want" &&
-      "$(tail -n1 "$vellumar_log")" == block* ]]; then
-      return 0
+# The state of the program's main thread and the processor time it has used: "S 123".
+main_thread() {
+  local stat
+  stat=$(cat "/proc/$vellumar_pid/task/$vellumar_pid/stat" 2>/dev/null) || return 1
+  # After the name in parentheses: the state, then field 14 (user) and 15 (system) of stat.
+  awk '{print $1, $12 + $13}' <<<"${stat##*) }"
+}
+
+# wait_settled: waits (60 s at most) until the program has done what it was typed and rests,
+# as a user sees it: its main thread sleeps, uses no processor time, and the window's picture
+# stays the same over three looks about a third of a second apart. A pause of the program (a
+# tune, the demo between two points) looks the same; wait_shows tells those apart.
+wait_settled() {
+  local i last="" now same=0
+  for ((i = 0; i < 200; ++i)); do
+    now="$(main_thread) $(python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/x_grab.py" --digest \
+      "$vellumar_window" 2>/dev/null)" || now=""
+    if [[ $now == S\ * && $now == "$last" ]]; then
+      ((++same >= 2)) && return 0
+    else
+      same=0
     fi
+    last=$now
     sleep 0.1
   done
-  echo "the window presented no new frame" >&2
+  echo "the program did not come to rest" >&2
   return 1
 }
 
-presents() { grep -c '^present ' "$vellumar_log" || true; }
-
-# wait_idle KEYS: waits until the program has received KEYS key words in all and blocks for the
-# next one with the screen shown.
-wait_idle() {
-  local want=$1 i
-  for ((i = 0; i < 600; ++i)); do
-    local keys last
-    keys=$(grep -c '^key ' "$vellumar_log" || true)
-    last=$(tail -n1 "$vellumar_log")
-    if [[ "$keys" -ge "$want" && "$last" == block* ]]; then
-      if [[ "$keys" -ne "$want" ]]; then
-        echo "expected $want keys, the program received $keys" >&2
-        return 1
-      fi
-      return 0
-    fi
-    sleep 0.1
+# wait_shows SCREEN.png [exact|exact:K|sharp]: waits (60 s at most) until the program rests
+# with the window showing that screen (a headless screenshot), in the window's scale mode
+# (exact by default).
+wait_shows() {
+  local screen=$1 mode=${2:-exact} start=$SECONDS
+  while ((SECONDS - start < 60)); do
+    wait_settled || return 1
+    python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/shown_picture.py" "$vellumar_window" "$screen" \
+      "$mode" >/dev/null && return 0
+    sleep 0.2
   done
-  echo "the program did not come to wait for a key after $want keys" >&2
+  echo "the window did not come to show $screen:" \
+    "$(python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/shown_picture.py" "$vellumar_window" "$screen" \
+      "$mode")" >&2
   return 1
 }
 

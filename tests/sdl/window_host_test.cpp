@@ -4,88 +4,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/sdl/sdl_host.h"
 #include "platform/key_queue.h"
+#include "platform/platform.h"
 #include "shell/key_script.h"
 #include "shell/screen_png.h"
 
 namespace vellumar {
 namespace {
 
-std::variant<SdlOptions, std::string> Parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "vellumar");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  return ParseSdlOptions(static_cast<int>(argv.size()), argv.data());
-}
-
-TEST(SdlOptions, SeedAndRecordOrAMessage) {
-  const auto none = Parse({});
-  ASSERT_TRUE(std::holds_alternative<SdlOptions>(none));
-  EXPECT_FALSE(std::get<SdlOptions>(none).seed);
-  EXPECT_FALSE(std::get<SdlOptions>(none).record_path);
-
-  const auto both = Parse({"--seed", "4294967295", "--record=keys.txt"});
-  ASSERT_TRUE(std::holds_alternative<SdlOptions>(both));
-  EXPECT_EQ(std::get<SdlOptions>(both).seed, 4294967295u);
-  EXPECT_EQ(std::get<SdlOptions>(both).record_path, "keys.txt");
-  EXPECT_EQ(std::get<SdlOptions>(Parse({"--seed=7"})).seed, 7u);
-
-  for (const auto& bad : std::vector<std::vector<std::string>>{{"--seed"},
-                                                               {"--seed", "-1"},
-                                                               {"--seed", "4294967296"},
-                                                               {"--seed", "12x"},
-                                                               {"--seed="},
-                                                               {"--record"},
-                                                               {"--record="},
-                                                               {"--bogus"},
-                                                               {"keys.txt"}}) {
-    const auto parsed = Parse(bad);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << bad[0];
-    EXPECT_NE(std::get<std::string>(parsed).find("vellumar --help"), std::string::npos);
-  }
-}
-
-TEST(SdlOptions, ScaleIsIntegerFitOrAFactorAndHelpOrVersionComeAlone) {
-  const auto parsed = Parse({"--scale", "fit", "--seed", "1"});
-  ASSERT_TRUE(std::holds_alternative<SdlOptions>(parsed));
-  EXPECT_EQ(std::get<SdlOptions>(parsed).scale, (ScaleMode{ScaleKind::kFit, 0}));
-  EXPECT_EQ(std::get<SdlOptions>(Parse({"--scale=integer"})).scale,
-            (ScaleMode{ScaleKind::kInteger, 0}));
-  EXPECT_EQ(std::get<SdlOptions>(Parse({"--scale", "3"})).scale, (ScaleMode{ScaleKind::kFixed, 3}));
-  EXPECT_EQ(std::get<SdlOptions>(Parse({})).scale, ScaleMode{});
-  const struct {
-    std::vector<std::string> args;
-    const char* message;
-  } bad[] = {
-      {{"--scale"}, "missing value for --scale"},
-      {{"--scale", "0"}, "bad value for --scale: \"0\""},
-      {{"--scale=big"}, "bad value for --scale: \"big\""},
-      {{"--version", "--bogus"}, "--version is given alone"},
-      {{"--seed", "1", "-h"}, "-h is given alone"},
-      {{"-V", "--scale", "fit"}, "-V is given alone"},
-      {{"--scale", "fit", "--help"}, "--help is given alone"},
-  };
-  for (const auto& c : bad) {
-    const auto result = Parse(c.args);
-    ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.args[0];
-    EXPECT_NE(std::get<std::string>(result).find(c.message), std::string::npos)
-        << std::get<std::string>(result);
-  }
-}
-
-// One window host on the dummy video driver, with a timing log to see what it presented.
+// One window host on the dummy video driver; the window counts the frames it showed.
 class WindowHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,11 +39,10 @@ class WindowHostTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    log_ = std::tmpfile();
     window_ = std::make_unique<SdlWindow>();
     speaker_ = std::make_unique<Speaker>();
     recorder_ = std::make_unique<KeyRecorder>(record_, 9);
-    host_ = std::make_unique<WindowHost>(*window_, *speaker_, recorder_.get(), log_);
+    host_ = std::make_unique<WindowHost>(*window_, *speaker_, recorder_.get());
     host_->Attach(screen_, keys_);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
@@ -110,7 +50,6 @@ class WindowHostTest : public ::testing::Test {
     host_.reset();
     speaker_.reset();
     window_.reset();
-    std::fclose(log_);
     SDL_Quit();
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
@@ -140,21 +79,15 @@ class WindowHostTest : public ::testing::Test {
     while (!keys_.empty()) words.push_back(keys_.Pop().word);
     return words;
   }
-  int LogLines(const std::string& kind) {
-    std::fflush(log_);
-    std::rewind(log_);
-    int n = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, log_) != nullptr) {
-      n += std::string(line).starts_with(kind + " ");
-    }
-    std::fseek(log_, 0, SEEK_END);
-    return n;
+  // The program draws and tells the host, as the platform does before its next host call.
+  void Draw(int x, int y, Colour colour) {
+    screen_.Plot(x, y, colour);
+    host_->PictureReady();
   }
+  [[nodiscard]] std::uint64_t Frames() const { return window_->frames_shown(); }
 
   std::filesystem::path dir_;
   std::filesystem::path old_dir_;
-  std::FILE* log_ = nullptr;
   std::ostringstream record_;
   Screen screen_;
   KeyQueue keys_;
@@ -286,7 +219,7 @@ TEST_F(WindowHostTest, ClosingTheWindowStopsTheRunAsQuitProgramDoes) {
 }
 
 TEST_F(WindowHostTest, WaitForKeyShowsTheScreenThenBlocksUntilAKeyArrives) {
-  screen_.Plot(1, 1, 15);
+  Draw(1, 1, 15);
   std::thread typist([] {
     SDL_Delay(100);
     SDL_Event down{};
@@ -299,8 +232,22 @@ TEST_F(WindowHostTest, WaitForKeyShowsTheScreenThenBlocksUntilAKeyArrives) {
   typist.join();
   EXPECT_GE(host_->NowMs() - before, 90u);
   EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x1C0D}));
-  EXPECT_EQ(LogLines("present"), 1);
-  EXPECT_GE(LogLines("block"), 1);
+  EXPECT_EQ(Frames(), 1u);
+}
+
+// The window shows a new picture when the program says it drew one; it never compares screens
+// to find out.
+TEST_F(WindowHostTest, APictureIsShownWhenTheProgramTellsOfIt) {
+  host_->Poll();
+  ASSERT_EQ(Frames(), 1u);  // the first picture, whatever it is
+  host_->SleepUntil(host_->NowMs() + 40);
+  host_->Poll();
+  EXPECT_EQ(Frames(), 1u) << "an unchanged screen was shown again";
+  Draw(5, 5, 14);
+  host_->SleepUntil(host_->NowMs() + 40);
+  EXPECT_EQ(Frames(), 2u) << "the new picture was not shown";
+  host_->Poll();
+  EXPECT_EQ(Frames(), 2u);
 }
 
 TEST_F(WindowHostTest, SleepUntilReachesItsDeadlineOnTheRealClockAndQueuesKeys) {
@@ -315,49 +262,40 @@ TEST_F(WindowHostTest, SleepUntilReachesItsDeadlineOnTheRealClockAndQueuesKeys) 
 // presents the latest picture when a frame is due, never more often than once per frame.
 TEST_F(WindowHostTest, ChangesArePresentedAtMostOncePerDisplayFrame) {
   host_->Poll();
-  ASSERT_EQ(LogLines("present"), 1);
-  const int refresh = window_->refresh_hz();
+  ASSERT_EQ(Frames(), 1u);
+  const std::uint64_t refresh = static_cast<std::uint64_t>(window_->refresh_hz());
   const std::uint64_t start = host_->NowMs();
   for (int i = 0; i < 200; ++i) {
-    screen_.Plot(i, 100, 12);
+    Draw(i, 100, 12);
     host_->SleepUntil(host_->NowMs() + 2);
   }
   const std::uint64_t elapsed = host_->NowMs() - start;
-  const int presents = LogLines("present") - 1;
-  EXPECT_GE(presents, 2);
-  EXPECT_LE(presents, static_cast<int>(elapsed * refresh / 1000) + 2);
+  const std::uint64_t presents = Frames() - 1;
+  EXPECT_GE(presents, 2u);
+  EXPECT_LE(presents, elapsed * refresh / 1000 + 2);
   // The frame still owed is shown within the next frame's time; after it, an unchanged screen
   // is not presented again.
   host_->SleepUntil(host_->NowMs() + 50);
-  const int settled = LogLines("present");
+  const std::uint64_t settled = Frames();
   host_->Poll();
   host_->SleepUntil(host_->NowMs() + 50);
   host_->Poll();
-  EXPECT_EQ(LogLines("present"), settled);
+  EXPECT_EQ(Frames(), settled);
 }
 
 // A program that draws and waits for a key again and again, faster than the display shows
 // frames, gets at most one frame per display frame; its last picture is still shown while it
 // waits.
 TEST_F(WindowHostTest, WaitingForKeysAgainAndAgainPresentsAtMostOncePerDisplayFrame) {
-  const auto present_times = [&] {
-    std::fflush(log_);
-    std::rewind(log_);
-    std::vector<std::uint64_t> times;
-    char line[256];
-    while (std::fgets(line, sizeof line, log_) != nullptr) {
-      unsigned long long t = 0;
-      if (std::sscanf(line, "present %llu", &t) == 1) times.push_back(t);
-    }
-    std::fseek(log_, 0, SEEK_END);
-    return times;
-  };
   const std::uint64_t frame_us = 1'000'000 / static_cast<std::uint64_t>(window_->refresh_hz());
   constexpr int kRounds = 12;
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t before_last = 0;
   for (int round = 0; round <= kRounds; ++round) {
-    screen_.Plot(round, 5, 10);
+    Draw(round, 5, 10);
     // The last key comes late: by then the last picture must be on the window.
     const Uint32 delay_ms = round < kRounds ? 2 : 100;
+    if (round == kRounds) before_last = Frames();
     std::thread typist([delay_ms] {
       SDL_Delay(delay_ms);
       SDL_Event down{};
@@ -369,21 +307,24 @@ TEST_F(WindowHostTest, WaitingForKeysAgainAndAgainPresentsAtMostOncePerDisplayFr
     typist.join();
     EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3D00}));
   }
-  const std::vector<std::uint64_t> times = present_times();
-  ASSERT_GE(times.size(), 2u);
-  for (std::size_t i = 1; i < times.size(); ++i) {
-    EXPECT_GE(times[i] - times[i - 1], frame_us) << "present " << i;
-  }
+  const auto elapsed_us =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+  EXPECT_GE(Frames(), 2u);
+  EXPECT_LE(Frames(), elapsed_us / frame_us + 1);
+  EXPECT_GT(Frames(), before_last) << "the last picture was not shown while the host waited";
   // The last picture was shown: nothing is owed.
+  const std::uint64_t shown = Frames();
   host_->Poll();
-  EXPECT_EQ(present_times().size(), times.size());
+  EXPECT_EQ(Frames(), shown);
 }
 
 TEST_F(WindowHostTest, RecordsEachKeyWithItsWaitAfterTheKeyBeforeWasRead) {
   PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, SDLK_RETURN, nullptr);
   host_->Poll();
-  (void)keys_.Pop();  // the program reads it; the host sees that at its next call
-  host_->Poll();
+  (void)keys_.Pop();  // the program reads it, and says so
+  host_->KeyRead();
   host_->SleepUntil(host_->NowMs() + 30);
   PushKey(SDL_SCANCODE_F10, KMOD_NONE, SDLK_F10, nullptr);
   host_->Poll();
@@ -394,6 +335,26 @@ TEST_F(WindowHostTest, RecordsEachKeyWithItsWaitAfterTheKeyBeforeWasRead) {
   ASSERT_TRUE(script.items[1].wait_ms);
   EXPECT_GE(*script.items[1].wait_ms, 30u);
   EXPECT_EQ(record_.str().substr(0, 9), "# seed 9\n");
+}
+
+// The program's Delay reads the clock in whole milliseconds, then sleeps until that reading
+// plus the pause: however far into its millisecond the reading fell, the pause lasts as long
+// as asked, never less.
+TEST_F(WindowHostTest, DelayNeverEndsEarly) {
+  Platform platform(*host_, PlatformOptions{});
+  for (const std::uint32_t ms : {1u, 2u, 7u}) {
+    std::int64_t shortest_us = std::numeric_limits<std::int64_t>::max();
+    for (int i = 0; i < 40; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      platform.Delay(ms);
+      const auto lasted = std::chrono::steady_clock::now() - start;
+      shortest_us = std::min<std::int64_t>(
+          shortest_us, std::chrono::duration_cast<std::chrono::microseconds>(lasted).count());
+      // Off the millisecond grid, so that the next reading falls elsewhere in its millisecond.
+      std::this_thread::sleep_for(std::chrono::microseconds(137 * (i % 7)));
+    }
+    EXPECT_GE(shortest_us, static_cast<std::int64_t>(ms) * 1000) << "Delay(" << ms << ")";
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// X protocol errors while SDL runs and after it has quit are noted on standard error, and the
-// window program goes on: Xlib's own handler would end it. Runs on a real X display only (the
-// script sdl_x_errors.sh gives it a virtual one); elsewhere it is skipped.
+// X protocol errors while SDL runs and after it has quit never end the window program (Xlib's own
+// handler would), and reach standard error only when the debug setting asks for them. Runs on a
+// real X display only (the script sdl_x_errors.sh gives it a virtual one); elsewhere it is
+// skipped.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 // Xlib's headers define None, Bool and Status as macros: they come after the test framework's.
 #include <SDL.h>
@@ -29,21 +32,38 @@ void RequestAboutAWindowGone(Display* display) {
   XSync(display, False);
 }
 
-TEST(XErrors, AreNotedAndTheProgramGoesOnWhileSdlRunsAndAfterItQuits) {
+TEST(XErrors, TheProgramGoesOnWhileSdlRunsAndAfterItQuitsAndTellsOnlyWhenAsked) {
   if (!XDisplayReachable()) GTEST_SKIP() << "no X display";
-  EXPECT_EXIT(
-      {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        if (StartVideo() != 0) std::_Exit(3);
-        Display* display = XOpenDisplay(nullptr);
-        if (display == nullptr) std::_Exit(4);
-        RequestAboutAWindowGone(display);
-        SDL_Quit();
-        RequestAboutAWindowGone(display);
-        XCloseDisplay(display);
-        std::_Exit(0);
-      },
-      testing::ExitedWithCode(0), "X error ignored: BadWindow.*\n.*X error ignored: BadWindow");
+  const struct {
+    const char* debug;  // VELLUMAR_DEBUG_X, or none
+    testing::Matcher<const std::string&> errors;
+  } cases[] = {
+      {nullptr, testing::IsEmpty()},
+      {"0", testing::IsEmpty()},
+      {"1", testing::ContainsRegex("^vellumar: X error ignored: BadWindow.*\n"
+                                   "vellumar: X error ignored: BadWindow.*\n$")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.debug != nullptr ? c.debug : "unset");
+    EXPECT_EXIT(
+        {
+          if (c.debug != nullptr) {
+            setenv(kDebugXVariable, c.debug, 1);
+          } else {
+            unsetenv(kDebugXVariable);
+          }
+          SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+          if (StartVideo() != 0) std::_Exit(3);
+          Display* display = XOpenDisplay(nullptr);
+          if (display == nullptr) std::_Exit(4);
+          RequestAboutAWindowGone(display);
+          SDL_Quit();
+          RequestAboutAWindowGone(display);
+          XCloseDisplay(display);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), c.errors);
+  }
 }
 #endif
 

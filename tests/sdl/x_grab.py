@@ -4,6 +4,8 @@
   x_grab.py OUT.png [WINDOW_ID]    the root window (or that window) as an RGB PNG
   x_grab.py --picture WINDOW_ID    prints the bounding box of the window's non-black pixels
                                    as "X Y W H" in the window's own coordinates
+  x_grab.py --digest WINDOW_ID     prints a digest of the window's size and pixels, to see
+                                   whether its picture changes
   x_grab.py --window-manager       exits 0 when a window manager runs on the display
   x_grab.py --geometry WINDOW_ID   prints the window's inside as "X Y W H", X and Y on the
                                    screen (xdotool counts the frame in twice under some managers)
@@ -12,6 +14,7 @@ The tests use it to see the picture the desktop window really shows, as the X se
 """
 import ctypes
 import ctypes.util
+import hashlib
 import struct
 import sys
 import zlib
@@ -53,8 +56,8 @@ def open_display():
     return x11, display
 
 
-def grab(window_id=None):
-    """The window's pixels as (width, height, rows of (r, g, b) bytes)."""
+def grab_raw(window_id=None):
+    """The window's size and its pixels as the X server holds them: (w, h, XImage, bytes)."""
     x11, display = open_display()
     x11.XGetImage.restype = ctypes.POINTER(XImage)
     x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
@@ -68,9 +71,14 @@ def grab(window_id=None):
     if not image:
         raise SystemExit("XGetImage failed")
     img = image.contents
+    return w, h, img, ctypes.string_at(img.data, img.bytes_per_line * h)
+
+
+def grab(window_id=None):
+    """The window's pixels as (width, height, rows of (r, g, b) bytes)."""
+    w, h, img, raw = grab_raw(window_id)
     if img.bits_per_pixel not in (16, 32):
         raise SystemExit(f"{img.bits_per_pixel} bits per pixel is not read here")
-    raw = ctypes.string_at(img.data, img.bytes_per_line * h)
     rows = []
     for y in range(h):
         if img.bits_per_pixel == 16:
@@ -163,6 +171,10 @@ def main():
         return 0
     if sys.argv[1] == "--window-manager":
         return 0 if window_manager_runs() else 1
+    if sys.argv[1] == "--digest":
+        w, h, _, raw = grab_raw(int(sys.argv[2], 0))
+        print(w, h, hashlib.sha1(raw).hexdigest())
+        return 0
     if sys.argv[1] == "--picture":
         w, h, rows = grab(int(sys.argv[2], 0))
         box = picture_box(w, h, rows)

@@ -94,6 +94,33 @@ TEST(SpineBinary, BadCommandLinesAndScriptsAreRejectedBeforeTheProgramStarts) {
   }
 }
 
+// The window's options are read before any window, module or display is looked for: a bad one
+// is one line and status 2 on any machine.
+TEST(SpineBinary, ABadWindowCommandLineIsRefusedBeforeAWindowIsSought) {
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--bogus"}, "vellumar: unknown option \"--bogus\" (see vellumar --help)\n"},
+      {{"--keys", "F10"}, "vellumar: unknown option \"--keys\" (see vellumar --help)\n"},
+      {{"--seed", "x"}, "vellumar: bad number for --seed: \"x\" (see vellumar --help)\n"},
+      {{"--record"}, "vellumar: missing value for --record (see vellumar --help)\n"},
+      {{"--scale=0"},
+       "vellumar: bad value for --scale: \"0\" (integer, fit or a whole number from 1 to 16; "
+       "see vellumar --help)\n"},
+      {{"--record", "k.keys", "-V"}, "vellumar: -V is given alone (see vellumar --help)\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = RunBinary(c.args, dir);
+    const std::string context = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, 2) << context;
+    EXPECT_EQ(run.err, c.err) << context;
+    EXPECT_EQ(run.out, "") << context;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "k.keys"));
+}
+
 TEST(SpineBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
   ScratchDir dir;
   for (const std::vector<std::string>& args :

@@ -2,6 +2,7 @@
 // headless run starts without the display and sound libraries.
 #include "hosts/sdl/sdl_host.h"
 
-extern "C" __attribute__((visibility("default"))) int VellumarWindowMain(int argc, char** argv) {
-  return vellumar::SdlMain(argc, argv);
+extern "C" __attribute__((visibility("default"))) int VellumarWindowMain(
+    const vellumar::CommandLine& line) {
+  return vellumar::SdlMain(line);
 }
