@@ -259,12 +259,15 @@ using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
 
 TemporaryNames MakeTemporaryNames() {
   // Not the program's own random generator: saving must not change the colours of later graphs.
+  // The system's entropy is asked twice only, as it can be slow to give; the names need only
+  // differ from others, a taken one is skipped.
   std::random_device entropy;
+  std::mt19937_64 generator((std::uint64_t{entropy()} << 32) ^ entropy());
   std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
   TemporaryNames names;
   for (std::string& name : names) {
     name = kTemporaryPrefix;
-    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(entropy)];
+    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(generator)];
     name += kTemporarySuffix;
   }
   return names;
