@@ -200,12 +200,17 @@ int SdlMain(int argc, char** argv) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
     if (recorder) {
-      if (const OutputResult written = WriteOutputFile(*options.record_path, record.str());
-          !written) {
+      const OutputResult written = WriteOutputFile(*options.record_path, record.str());
+      if (!written) {
         std::cerr << "vellumar: cannot write the key record "
                   << QuotedForMessage(*options.record_path) << ": "
                   << OutputErrorText(written.error) << '\n';
         if (result.exit_status == 0) return kOutputFailedStatus;
+      } else if (written.warning != 0) {
+        // The record stands; a step after it (a close that failed) is only told.
+        std::cerr << "vellumar: the key record " << QuotedForMessage(*options.record_path)
+                  << " is written; a step after it failed: " << OutputErrorText(written.warning)
+                  << '\n';
       }
     }
     return result.exit_status;
