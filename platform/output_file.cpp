@@ -203,10 +203,11 @@ bool RefusesReplace(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == EBUSY || error == EXDEV;
 }
 
-// Runs `step` to its end in a process of its own that the program's death does not stop, with
-// every signal that can wait held back, and hands back what it came to: a kill of the program in
-// the middle of changing a file then leaves the change whole. The step makes only system calls
-// on what was made ready for it. Where no such process can be made, it runs here.
+// Runs `step` to its end in a process of its own that the program's death does not stop, outside
+// its process group and with every signal that can wait held back, and hands back what it came to:
+// a kill of the program in the middle of changing a file then leaves the change whole. The step
+// makes only system calls on what was made ready for it. Where no such process can be made, it runs
+// here.
 template <typename Step>
 Outcome RunToTheEnd(const Step& step) {
 #if defined(__EMSCRIPTEN__)
@@ -223,12 +224,16 @@ Outcome RunToTheEnd(const Step& step) {
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t child = ::fork();
   if (child == 0) {
+    // A process group of its own: a kill of the program's whole group (a terminal's Ctrl-C, a
+    // `timeout`, `kill -9 -PGID`) does not reach it either.
+    ::setpgid(0, 0);
     ::close(channel[0]);
     const Outcome outcome = step();
     (void)WriteAll(channel[1],
                    std::string_view(reinterpret_cast<const char*>(&outcome), sizeof outcome));
     ::_exit(0);
   }
+  if (child > 0) ::setpgid(child, child);  // also here, whichever of the two runs first
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(channel[1]);
   if (child < 0) {

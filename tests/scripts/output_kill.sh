@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SIGKILL at random moments of sessions that write their outputs over older ones, 1,000 kills on
-# tmpfs and 1,000 on ext4: screens replaced and written in place (over a hard-linked file) in
-# bursts, reports saved over a plain and a hard-linked report. After every kill (and once the
-# writer's helper, which a kill of the program does not stop, has finished) each target holds one
-# whole old or new content, its hard links are still one file, and no temporary file is left.
+# tmpfs and 1,000 on ext4, half of them of the program and half of its whole process group:
+# screens replaced and written in place (over a hard-linked file) in bursts, reports saved over a
+# plain and a hard-linked report. After every kill (and once the writer's helper, which neither
+# kill stops, has finished) each target holds one whole old or new content, its hard links are
+# still one file, and no temporary file is left.
 # The kills that met a helper still at work are counted: they are the kills inside a change.
 # A file system that is not found here is skipped; with neither, the test is skipped.
 set -euo pipefail
@@ -85,11 +86,17 @@ def worker(args):
     failures, helpers_met, completed = [], 0, 0
     for i in range(kills):
         name, link, keys = TARGETS[i % len(TARGETS)]
+        # Each session leads a process group of its own, so that every other kill can take the
+        # whole group, as a terminal's Ctrl-C or `timeout` does.
         proc = subprocess.Popen([binary, "--headless", "--seed", "1", "--keys", keys(i)],
-                                cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
         time.sleep(random.uniform(0, life[i % len(TARGETS)] * 1.1))
         try:
-            proc.send_signal(signal.SIGKILL)
+            if (i // len(TARGETS)) % 2:
+                os.killpg(proc.pid, signal.SIGKILL)
+            else:
+                proc.send_signal(signal.SIGKILL)
         except ProcessLookupError:
             pass
         if proc.wait() == 0:
