@@ -42,9 +42,6 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kNewFileMode = 0666;      // the umask or a default ACL takes its part
 constexpr mode_t kPrivateFileMode = 0600;  // a replacement until it has the old file's mode
-// An attribute of the old file that the new one already has with the same value (a security
-// label the system gave it) is not set again; values up to this size are compared.
-constexpr std::size_t kComparedAttributeBytes = 4096;
 
 // Never waits in the open: a FIFO nobody reads fails at once (ENXIO), a terminal line does not
 // wait for its carrier. Neither O_CREAT nor O_TRUNC: opening changes nothing.
@@ -56,6 +53,9 @@ constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 #if defined(__linux__)
 constexpr const char* kAccessAclName = "system.posix_acl_access";
+// An attribute of the old file that the new one already has with the same value (a security
+// label the system gave it) is not set again; values up to this size are compared.
+constexpr std::size_t kComparedAttributeBytes = 4096;
 #endif
 
 // An open descriptor, closed when it goes out of scope unless Close() was called.
@@ -187,6 +187,9 @@ int ExchangeEntries(int dir, const char* a, const char* b) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
   return ::renameat2(dir, a, dir, b, RENAME_EXCHANGE);
 #else
+  (void)dir;
+  (void)a;
+  (void)b;
   errno = ENOSYS;
   return -1;
 #endif
