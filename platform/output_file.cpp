@@ -200,6 +200,11 @@ bool HasNoSuchRename(int error) {
   return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+// Whether a failed link says that the file system has no hard links at all.
+bool HasNoHardLinks(int error) {
+  return error == EMLINK || error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 // An errno that says the replace is not ours to make, though the file itself may be written: a
 // folder we may not write, a sticky folder and another owner's file, a file mounted on its own.
 bool RefusesReplace(int error) {
@@ -486,14 +491,25 @@ Outcome NameNewFile(int dir, const char* temporary, const char* name) {
   }
 #endif
   // Where no rename refuses to replace, a second link does; the temporary name then goes.
-  if (::linkat(dir, temporary, dir, name, 0) != 0) {
-    const int error = errno;
-    ::unlinkat(dir, temporary, 0);
-    return error == EEXIST ? LookAgain() : Failed(error);
+  if (::linkat(dir, temporary, dir, name, 0) == 0) {
+    Outcome done;
+    if (::unlinkat(dir, temporary, 0) != 0) done.warning = errno;
+    return done;
   }
-  Outcome done;
-  if (::unlinkat(dir, temporary, 0) != 0) done.warning = errno;
-  return done;
+  int error = errno;
+  if (HasNoHardLinks(error)) {
+    // A file system without hard links (the browser's, FAT): a look, then the rename.
+    struct stat entry {};
+    if (::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      error = EEXIST;
+    } else if (errno == ENOENT && ::renameat(dir, temporary, dir, name) == 0) {
+      return {};
+    } else {
+      error = errno;
+    }
+  }
+  ::unlinkat(dir, temporary, 0);
+  return error == EEXIST ? LookAgain() : Failed(error);
 }
 
 // The whole write where the system has no unnamed files: the new content has a temporary name
@@ -684,6 +700,8 @@ Outcome WriteInPlace(std::string_view bytes, FileDescriptor& file, const struct 
 }
 
 Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct stat& info) {
+  // Removed since it was opened: whatever stands under the name now is another file.
+  if (info.st_nlink == 0) return LookAgain();
   // Other hard links would keep the old content under their names.
   if (info.st_nlink == 1) {
     Place place;
