@@ -442,8 +442,13 @@ Found FindPlace(const Request& request, int file, FileId id, Place& place) {
   if (where.empty() || where.front() != '/' || slash + 1 >= where.size()) return Found::kNowhere;
   place.name = where.substr(slash + 1);
   place.dir.Reset(::open(slash == 0 ? "/" : where.substr(0, slash).c_str(), kOpenDirectory));
-  if (!place.dir.valid()) return Found::kNowhere;
-  return EntryIs(place.dir.get(), place.name.c_str(), id) ? Found::kPlace : Found::kChanged;
+  if (place.dir.valid() && EntryIs(place.dir.get(), place.name.c_str(), id)) return Found::kPlace;
+  // Either the file moved, or the path the system gave does not lead back to it (a file outside
+  // a chroot): the link tells which.
+  FileDescriptor again(::open(request.path.c_str(), kOpenExisting));
+  struct stat info {};
+  const bool same = again.valid() && ::fstat(again.get(), &info) == 0 && IdOf(info) == id;
+  return same ? Found::kNowhere : Found::kChanged;
 }
 
 // Puts the complete file `temporary` in the place of `name`, which must still be the old file
