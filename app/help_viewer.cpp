@@ -2,12 +2,10 @@
 #include "app/help_viewer.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "input/key_table.h"
 #include "input/keyboard.h"
+#include "platform/input_file.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
 
@@ -127,12 +125,9 @@ void ShowHelp(Platform& platform, ProgramState& state) {
   {
     // A missing or unreadable file simply leaves the panel empty. Changed from the DOS version:
     // only a regular file is read, as a pipe of that name would wait for a writer, and a device
-    // may never reach a line end.
-    std::ifstream file;
-    const std::filesystem::path help_file = platform.LocateDataFile(kHelpFileName);
-    std::error_code error;
-    if (std::filesystem::is_regular_file(help_file, error)) file.open(help_file, std::ios::binary);
-    const std::vector<Text> lines = ReadHelpLines(file, kHelpLineCount);
+    // may never reach a line end. The name is opened once and the open file judged.
+    InputFile file(platform.LocateDataFile(kHelpFileName));
+    const std::vector<Text> lines = ReadHelpLines(file.stream(), kHelpLineCount);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       // Kept as the DOS version did it: long lines run over the panel's edge; the screen clips.
       DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);

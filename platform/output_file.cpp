@@ -1,42 +1,75 @@
-// The output writer: atomic replace of regular files, in-place writes where a replace would lose
-// something, direct non-blocking writes to devices and pipes.
+// The output writer: the name opened once and judged by its descriptor; a regular file replaced
+// by a complete copy with all its attributes, or written in place without ever being torn;
+// devices and pipes written directly without waiting for a reader. The last steps of a change
+// run in a short-lived process of their own, so that killing the program cannot stop them
+// halfway.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <random>
-#include <system_error>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vellumar {
 
 namespace {
 
-// As many links as the system itself follows before it gives up with ELOOP.
-constexpr int kMaxLinkHops = 40;
-constexpr int kMaxTemporaryNameTries = 100;
+// How often a name that keeps changing under us is looked at again before we give up.
+constexpr int kMaxAttempts = 16;
+constexpr int kTemporaryNameCount = 8;
 constexpr std::string_view kTemporaryPrefix = ".vellumar-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr int kTemporaryNameDigits = 12;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
-constexpr mode_t kNewFileMode = 0666;  // the umask takes its part, as for any new file
+constexpr mode_t kNewFileMode = 0666;      // the umask or a default ACL takes its part
+constexpr mode_t kPrivateFileMode = 0600;  // a replacement until it has the old file's mode
+
+// Never waits in the open: a FIFO nobody reads fails at once (ENXIO), a terminal line does not
+// wait for its carrier. Neither O_CREAT nor O_TRUNC: opening changes nothing.
+constexpr int kOpenExisting = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+#if defined(O_PATH)
+constexpr int kOpenDirectory = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kOpenDirectory = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+#if defined(__linux__)
+constexpr const char* kAccessAclName = "system.posix_acl_access";
+// An attribute of the old file that the new one already has with the same value (a security
+// label the system gave it) is not set again; values up to this size are compared.
+constexpr std::size_t kComparedAttributeBytes = 4096;
+#endif
 
 // An open descriptor, closed when it goes out of scope unless Close() was called.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    Reset(std::exchange(other.fd_, -1));
+    return *this;
+  }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~FileDescriptor() { Reset(-1); }
   void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -45,14 +78,65 @@ class FileDescriptor {
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
   // A close can report the last write's failure (on network file systems), so it is checked.
   [[nodiscard]] int Close() {
-    const int fd = fd_;
-    fd_ = -1;
+    if (fd_ < 0) return 0;
+    const int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0 ? 0 : errno;
   }
 
  private:
   int fd_;
 };
+
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+FileId IdOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino};
+}
+
+// Whether `name` in `dir` is `id` itself (a link counts as itself, not as what it names).
+bool EntryIs(int dir, const char* name, FileId id) {
+  struct stat info {};
+  return ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(info) == id;
+}
+
+// What one look at the name came to.
+struct Outcome {
+  int error = 0;
+  int warning = 0;
+  OutputWay way = OutputWay::kReplaced;
+  bool look_again = false;      // what stands under the name changed while we worked
+  bool write_in_place = false;  // a replace would lose something of the old file
+};
+
+Outcome Failed(int error, OutputWay way = OutputWay::kReplaced) {
+  Outcome outcome;
+  outcome.error = error;
+  outcome.way = way;
+  return outcome;
+}
+
+Outcome LookAgain() {
+  Outcome outcome;
+  outcome.look_again = true;
+  return outcome;
+}
+
+Outcome InPlaceInstead() {
+  Outcome outcome;
+  outcome.write_in_place = true;
+  return outcome;
+}
+
+// Closes the file written once the outcome is known: after success a failed close is a warning,
+// as the new content already stands.
+void CloseAfter(FileDescriptor& file, Outcome& outcome) {
+  const int error = file.Close();
+  if (outcome.error == 0 && !outcome.look_again && outcome.warning == 0) outcome.warning = error;
+}
 
 // 0 or the errno of the failed write. SIGPIPE and SIGXFSZ are ignored by the executable, so a
 // pipe without reader or a file-size limit arrives here as EPIPE or EFBIG.
@@ -69,239 +153,679 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-struct Resolved {
-  std::filesystem::path path;
-  int error = 0;
-};
-
-// The path whose file is to be written: a symbolic link stands for the file it names, so that
-// writing through a link replaces its target and keeps the link.
-Resolved ResolveTarget(std::filesystem::path path) {
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return {path, 0};
-      return {{}, errno};
+// Writes `bytes` from the start of the file; `done` counts what reached it.
+int OverwriteFrom(int fd, std::string_view bytes, std::size_t& done) {
+  done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    if (!S_ISLNK(info.st_mode)) return {path, 0};
-    std::error_code error;
-    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-    if (error) return {{}, error.value()};
-    path = next.is_absolute() ? next : path.parent_path() / next;
+    if (written == 0) return EIO;
+    done += static_cast<std::size_t>(written);
   }
-  return {{}, ELOOP};
+  return 0;
 }
 
-std::filesystem::path DirectoryOf(const std::filesystem::path& path) {
-  const std::filesystem::path parent = path.parent_path();
-  return parent.empty() ? std::filesystem::path(".") : parent;
+// A close reports a failed write-back on network file systems. Closing a second descriptor asks
+// for it while the file has no name yet, so that such a failure still leaves the old one whole.
+int FlushByClosingCopy(int fd) {
+  const int copy = ::dup(fd);
+  if (copy < 0) return 0;  // out of descriptors: the last close will tell instead
+  return ::close(copy) == 0 ? 0 : errno;
 }
 
-std::filesystem::path RandomNameBeside(const std::filesystem::path& target) {
-  // Not the program's own random generator: saving must not change the colours of later graphs.
-  static std::random_device entropy;
-  std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
-  std::string name(kTemporaryPrefix);
-  for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(entropy)];
-  name += kTemporarySuffix;
-  return DirectoryOf(target) / name;
+void SyncDirectory(int dir) {
+  FileDescriptor readable(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The change already stands; a folder that cannot be synced costs durability only.
+  if (readable.valid()) ::fsync(readable.get());
 }
 
-// The new content on its way: an unnamed file where the system makes one (a kill then leaves
-// nothing behind), else a named file beside the target that we remove on every failure.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() { Abandon(); }
-
-  // 0 or the errno that stopped it (EACCES for a directory we may not write to).
-  // `replacing` when a file stands at the target already.
-  int Create(const std::filesystem::path& target, bool replacing) {
-    target_ = target;
-    replacing_ = replacing;
-#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-    const int unnamed =
-        ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
-    if (unnamed >= 0) {
-      fd_.Reset(unnamed);
-      return 0;
-    }
-    // A file system without unnamed files says so in one of these ways; others are real refusals.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return errno;
+int ExchangeEntries(int dir, const char* a, const char* b) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  return ::renameat2(dir, a, dir, b, RENAME_EXCHANGE);
+#else
+  (void)dir;
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return -1;
 #endif
-    for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
-      std::filesystem::path candidate = RandomNameBeside(target);
-      const int fd =
-          ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-      if (fd >= 0) {
-        fd_.Reset(fd);
-        name_ = std::move(candidate);
-        return 0;
-      }
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-  }
-
-  [[nodiscard]] int fd() const {
-    return fd_.get();
-  }
-
-  // Puts the complete file in the target's place, over whatever stands there by then.
-  int Commit(bool sync) {
-    if (sync && ::fsync(fd_.get()) != 0) return errno;
-    if (name_.empty()) {
-      if (const int error = LinkUnnamed(); error != 0) return error;
-    }
-    // The rename follows the link at once: between them a kill would leave the temporary name.
-    if (!name_.empty()) {
-      if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
-      name_.clear();
-    }
-    if (const int error = fd_.Close(); error != 0) return error;
-    if (sync) SyncDirectory();
-    return 0;
-  }
-
-  // Drops the new content: an unnamed file vanishes with its descriptor, a named one is removed.
-  void Abandon() {
-    fd_.Reset(-1);
-    if (!name_.empty()) ::unlink(name_.c_str());
-    name_.clear();
-  }
-
- private:
-  // Gives the unnamed file a name: the target's own when there is none yet (no moment with a
-  // temporary name at all), else a temporary name that the rename then moves over the target.
-  int LinkUnnamed() {
-    const std::string proc_path = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (!replacing_) {
-      if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        return 0;
-      }
-      if (errno != EEXIST) return errno;
-    }
-    for (int attempt = 0; attempt < kMaxTemporaryNameTries; ++attempt) {
-      std::filesystem::path candidate = RandomNameBeside(target_);
-      if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        name_ = std::move(candidate);
-        return 0;
-      }
-      if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-  }
-
-  void SyncDirectory() {
-    FileDescriptor dir(::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // The rename already happened; a directory that cannot be synced costs durability only.
-    if (dir.valid()) ::fsync(dir.get());
-  }
-
-  FileDescriptor fd_;
-  std::filesystem::path target_;
-  std::filesystem::path name_;  // empty while the file is unnamed or once it is in place
-  bool replacing_ = false;
-};
-
-// Writes an existing file where it is, emptied first, as the DOS program wrote every file.
-OutputResult WriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return {errno, OutputWay::kInPlace};
-  int error = WriteAll(file.get(), bytes);
-  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-  const int close_error = file.Close();
-  return {error != 0 ? error : close_error, OutputWay::kInPlace};
 }
 
-// A device or a pipe cannot be replaced, only written to.
-OutputResult WriteDirect(const std::filesystem::path& target, std::string_view bytes) {
-  // Non-blocking open: a pipe nobody reads fails at once (ENXIO) instead of hanging the program.
-  FileDescriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return {errno, OutputWay::kDirect};
-  // Once a reader is there, a slow one is waited for like any reader of a pipe.
+// Whether the error says that this file system or system has no such rename at all.
+bool HasNoSuchRename(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// Whether a failed link says that the file system has no hard links at all.
+bool HasNoHardLinks(int error) {
+  return error == EMLINK || error == EPERM || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// An errno that says the replace is not ours to make, though the file itself may be written: a
+// folder we may not write, a sticky folder and another owner's file, a file mounted on its own.
+bool RefusesReplace(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY || error == EXDEV;
+}
+
+// Runs `step` to its end in a process of its own that the program's death does not stop, outside
+// its process group and with every signal that can wait held back, and hands back what it came to:
+// a kill of the program in the middle of changing a file then leaves the change whole. The step
+// makes only system calls on what was made ready for it. Where no such process can be made, it runs
+// here.
+template <typename Step>
+Outcome RunToTheEnd(const Step& step) {
+#if defined(__EMSCRIPTEN__)
+  return step();
+#else
+  int channel[2];
+  if (::pipe(channel) != 0) return step();
+  ::fcntl(channel[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(channel[1], F_SETFD, FD_CLOEXEC);
+  // Held back from before the fork, so that not even an early Ctrl-C can stop the step.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A process group of its own: a kill of the program's whole group (a terminal's Ctrl-C, a
+    // `timeout`, `kill -9 -PGID`) does not reach it either.
+    ::setpgid(0, 0);
+    ::close(channel[0]);
+    const Outcome outcome = step();
+    (void)WriteAll(channel[1],
+                   std::string_view(reinterpret_cast<const char*>(&outcome), sizeof outcome));
+    ::_exit(0);
+  }
+  if (child > 0) ::setpgid(child, child);  // also here, whichever of the two runs first
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(channel[1]);
+  if (child < 0) {
+    ::close(channel[0]);
+    return step();
+  }
+  Outcome outcome;
+  std::array<char, sizeof(Outcome)> received{};
+  std::size_t got = 0;
+  while (got < received.size()) {
+    const ssize_t n = ::read(channel[0], received.data() + got, received.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(channel[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // Only a kill of the helper itself ends it before it has told.
+  if (got != received.size()) return Failed(ECANCELED);
+  std::memcpy(&outcome, received.data(), sizeof outcome);
+  return outcome;
+#endif
+}
+
+using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
+
+TemporaryNames MakeTemporaryNames() {
+  // Not the program's own random generator: saving must not change the colours of later graphs.
+  // The system's entropy is asked twice only, as it can be slow to give; the names need only
+  // differ from others, a taken one is skipped.
+  std::random_device entropy;
+  std::mt19937_64 generator((std::uint64_t{entropy()} << 32) ^ entropy());
+  std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
+  TemporaryNames names;
+  for (std::string& name : names) {
+    name = kTemporaryPrefix;
+    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(generator)];
+    name += kTemporarySuffix;
+  }
+  return names;
+}
+
+struct Attribute {
+  std::string name;
+  std::string value;
+};
+
+// The old file as it was judged, with what a replace must give the new one.
+struct OldFile {
+  struct stat info {};
+  std::vector<Attribute> attributes;  // extended attributes, an ACL among them
+  bool has_access_acl = false;
+};
+
+// False when the extended attributes cannot be read in full: a replace could not keep them.
+bool ReadAttributes(int fd, OldFile& old) {
+#if defined(__linux__)
+  constexpr int kReadTries = 4;  // the list may change while it is read
+  for (int attempt = 0; attempt < kReadTries; ++attempt) {
+    old.attributes.clear();
+    const ssize_t list_size = ::flistxattr(fd, nullptr, 0);
+    if (list_size < 0) return errno == ENOTSUP;
+    std::string names(static_cast<std::size_t>(list_size), '\0');
+    const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
+    if (listed < 0) {
+      if (errno == ERANGE) continue;
+      return false;
+    }
+    names.resize(static_cast<std::size_t>(listed));
+    bool changed = false;
+    for (std::size_t at = 0; at < names.size() && !changed;) {
+      const std::string name = names.c_str() + at;
+      at += name.size() + 1;
+      const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+      if (size < 0) {
+        if (errno == ENODATA) continue;  // removed meanwhile
+        return false;
+      }
+      std::string value(static_cast<std::size_t>(size), '\0');
+      const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+      if (got < 0) {
+        if (errno != ERANGE) return false;
+        changed = true;
+        continue;
+      }
+      value.resize(static_cast<std::size_t>(got));
+      if (name == kAccessAclName) old.has_access_acl = true;
+      old.attributes.push_back({name, std::move(value)});
+    }
+    if (!changed) return true;
+  }
+  return false;
+#else
+  (void)fd;
+  (void)old;
+  return true;
+#endif
+}
+
+#if defined(__linux__)
+bool HasAttributeValue(int fd, const Attribute& attribute) {
+  std::array<char, kComparedAttributeBytes> current{};
+  const ssize_t size = ::fgetxattr(fd, attribute.name.c_str(), current.data(), current.size());
+  return size >= 0 && static_cast<std::size_t>(size) == attribute.value.size() &&
+         std::equal(attribute.value.begin(), attribute.value.end(), current.begin());
+}
+#endif
+
+// Gives the new file what a rename would otherwise take from the old one: owner, group, mode and
+// extended attributes, an ACL among them. False when any of it cannot be given.
+bool SetUpLike(int fd, const OldFile& old) {
+#if defined(__linux__)
+  // A default ACL of the folder gave the new file an ACL that the old one did not have; left
+  // there, it would widen the access the old file gave.
+  if (!old.has_access_acl && ::fremovexattr(fd, kAccessAclName) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return false;
+  }
+#endif
+  // Only a privileged user may give a file away; where that fails and the file is someone
+  // else's, the replace would take it from its owner.
+  if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || made.st_uid != old.info.st_uid ||
+        made.st_gid != old.info.st_gid) {
+      return false;
+    }
+  }
+  if (::fchmod(fd, old.info.st_mode & kPermissionBits) != 0) return false;
+#if defined(__linux__)
+  // The ACL comes after the mode: set the other way round, the mode would overwrite its mask.
+  for (const Attribute& attribute : old.attributes) {
+    if (HasAttributeValue(fd, attribute)) continue;
+    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) != 0) {
+      return false;
+    }
+  }
+#endif
+  struct stat made {};
+  return ::fstat(fd, &made) == 0 && made.st_uid == old.info.st_uid &&
+         made.st_gid == old.info.st_gid &&
+         (made.st_mode & kPermissionBits) == (old.info.st_mode & kPermissionBits);
+}
+
+// Where the open file stands: a folder and its name in it.
+struct Place {
+  FileDescriptor dir;
+  std::string name;
+};
+
+enum class Found { kPlace, kNowhere, kChanged };
+
+// The path under which the system knows an open file, from the descriptor itself; empty where
+// it cannot tell.
+std::string DescriptorPath(int fd) {
+#if defined(__linux__)
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  std::string path(4096, '\0');
+  const ssize_t size = ::readlink(link, path.data(), path.size());
+  if (size <= 0 || static_cast<std::size_t>(size) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(size));
+  return path;
+#else
+  (void)fd;
+  return {};
+#endif
+}
+
+struct Request {
+  std::string path;  // as given
+  std::string dir;   // its folder, "." for a bare name
+  std::string name;  // its last part
+  std::string_view bytes;
+};
+
+// Finds the folder entry of the open file `id`: under its own name, or, when that name is a link,
+// where the system says the file it followed stands. kNowhere when it cannot be told (the file
+// is then written where it is), kChanged when the name no longer leads to it.
+Found FindPlace(const Request& request, int file, FileId id, Place& place) {
+  place.dir.Reset(::open(request.dir.c_str(), kOpenDirectory));
+  if (place.dir.valid()) {
+    struct stat entry {};
+    if (::fstatat(place.dir.get(), request.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Found::kChanged;
+    }
+    if (IdOf(entry) == id) {
+      place.name = request.name;
+      return Found::kPlace;
+    }
+    if (!S_ISLNK(entry.st_mode)) return Found::kChanged;
+  }
+  const std::string where = DescriptorPath(file);
+  const std::size_t slash = where.rfind('/');
+  if (where.empty() || where.front() != '/' || slash + 1 >= where.size()) return Found::kNowhere;
+  place.name = where.substr(slash + 1);
+  place.dir.Reset(::open(slash == 0 ? "/" : where.substr(0, slash).c_str(), kOpenDirectory));
+  if (place.dir.valid() && EntryIs(place.dir.get(), place.name.c_str(), id)) return Found::kPlace;
+  // Either the file moved, or the path the system gave does not lead back to it (a file outside
+  // a chroot): the link tells which.
+  FileDescriptor again(::open(request.path.c_str(), kOpenExisting));
+  struct stat info {};
+  const bool same = again.valid() && ::fstat(again.get(), &info) == 0 && IdOf(info) == id;
+  return same ? Found::kNowhere : Found::kChanged;
+}
+
+// Puts the complete file `temporary` in the place of `name`, which must still be the old file
+// `old`: whatever else stands there by then (a link, a pipe, a file put there meanwhile) gets
+// its name back, and the name is looked at again.
+Outcome SwapIn(int dir, const char* temporary, const char* name, FileId old) {
+  if (ExchangeEntries(dir, temporary, name) == 0) {
+    if (EntryIs(dir, temporary, old)) {
+      Outcome done;
+      if (::unlinkat(dir, temporary, 0) != 0) done.warning = errno;
+      SyncDirectory(dir);
+      return done;
+    }
+    if (ExchangeEntries(dir, temporary, name) != 0) return Failed(errno);
+    ::unlinkat(dir, temporary, 0);
+    return LookAgain();
+  }
+  int error = errno;
+  if (HasNoSuchRename(error)) {
+    // Without an exchange there is a moment between this look and the rename.
+    if (!EntryIs(dir, name, old)) {
+      ::unlinkat(dir, temporary, 0);
+      return LookAgain();
+    }
+    if (::renameat(dir, temporary, dir, name) == 0) {
+      SyncDirectory(dir);
+      return {};
+    }
+    error = errno;
+  }
+  ::unlinkat(dir, temporary, 0);
+  if (error == ENOENT) return LookAgain();
+  if (RefusesReplace(error)) return InPlaceInstead();
+  return Failed(error);
+}
+
+// Gives a complete new file `temporary` the name `name`, only while nothing stands there.
+Outcome NameNewFile(int dir, const char* temporary, const char* name) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(dir, temporary, dir, name, RENAME_NOREPLACE) == 0) return {};
+  if (!HasNoSuchRename(errno)) {
+    const int error = errno;
+    ::unlinkat(dir, temporary, 0);
+    return error == EEXIST ? LookAgain() : Failed(error);
+  }
+#endif
+  // Where no rename refuses to replace, a second link does; the temporary name then goes.
+  if (::linkat(dir, temporary, dir, name, 0) == 0) {
+    Outcome done;
+    if (::unlinkat(dir, temporary, 0) != 0) done.warning = errno;
+    return done;
+  }
+  int error = errno;
+  if (HasNoHardLinks(error)) {
+    // A file system without hard links (the browser's, FAT): a look, then the rename.
+    struct stat entry {};
+    if (::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      error = EEXIST;
+    } else if (errno == ENOENT && ::renameat(dir, temporary, dir, name) == 0) {
+      return {};
+    } else {
+      error = errno;
+    }
+  }
+  ::unlinkat(dir, temporary, 0);
+  return error == EEXIST ? LookAgain() : Failed(error);
+}
+
+// The whole write where the system has no unnamed files: the new content has a temporary name
+// from the start, and all of it runs in one step, so that a kill leaves no such name behind.
+Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view bytes,
+                   const TemporaryNames& names) {
+  const int dir = place.dir.get();
+  FileDescriptor file;
+  const char* temporary = nullptr;
+  for (const std::string& candidate : names) {
+    file.Reset(::openat(dir, candidate.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        old != nullptr ? kPrivateFileMode : kNewFileMode));
+    if (file.valid()) {
+      temporary = candidate.c_str();
+      break;
+    }
+    if (errno != EEXIST) {
+      return old != nullptr && RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
+    }
+  }
+  if (temporary == nullptr) return Failed(EEXIST);
+  const auto abandon = [&](Outcome outcome) {
+    file.Reset(-1);
+    ::unlinkat(dir, temporary, 0);
+    return outcome;
+  };
+  if (old != nullptr && !SetUpLike(file.get(), *old)) return abandon(InPlaceInstead());
+  if (const int error = WriteAll(file.get(), bytes); error != 0) return abandon(Failed(error));
+  if (old != nullptr && ::fsync(file.get()) != 0) return abandon(Failed(errno));
+  if (const int error = file.Close(); error != 0) return abandon(Failed(error));
+  if (old == nullptr) return NameNewFile(dir, temporary, place.name.c_str());
+  return SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+}
+
+// An unnamed file in a folder: a kill before it is named leaves nothing. `unsupported` where the
+// system or the folder's file system has none, or could never name it (no /proc).
+struct Unnamed {
+  FileDescriptor fd;
+  int error = 0;
+  bool unsupported = false;
+  std::array<char, 32> link_path{};  // its entry under /proc, through which it is named
+};
+
+Unnamed MakeUnnamed(int dir, mode_t mode) {
+  Unnamed made;
+#if defined(__linux__) && defined(O_TMPFILE)
+  made.fd.Reset(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  if (!made.fd.valid()) {
+    // A file system without unnamed files says so in one of these ways; others are refusals.
+    const int error = errno;
+    made.unsupported = error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
+    if (!made.unsupported) made.error = error;
+    return made;
+  }
+  std::snprintf(made.link_path.data(), made.link_path.size(), "/proc/self/fd/%d", made.fd.get());
+  if (::access(made.link_path.data(), F_OK) != 0) {
+    made.fd.Reset(-1);
+    made.unsupported = true;
+  }
+#else
+  (void)dir;
+  (void)mode;
+  made.unsupported = true;
+#endif
+  return made;
+}
+
+// Names the unnamed file under a temporary name beside the old one and swaps it in.
+Outcome LinkAndSwapIn(const char* link_path, const Place& place, const TemporaryNames& names,
+                      FileId old) {
+  for (const std::string& candidate : names) {
+    if (::linkat(AT_FDCWD, link_path, place.dir.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return SwapIn(place.dir.get(), candidate.c_str(), place.name.c_str(), old);
+    }
+    if (errno != EEXIST) return RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
+  }
+  return Failed(EEXIST);
+}
+
+Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) {
+  Unnamed temporary = MakeUnnamed(place.dir.get(), kPrivateFileMode);
+  if (temporary.unsupported) {
+    const TemporaryNames names = MakeTemporaryNames();
+    return RunToTheEnd([&] { return WriteNamed(place, &old, bytes, names); });
+  }
+  if (temporary.error != 0) {
+    return RefusesReplace(temporary.error) ? InPlaceInstead() : Failed(temporary.error);
+  }
+  const int fd = temporary.fd.get();
+  if (!SetUpLike(fd, old)) return InPlaceInstead();
+  if (const int error = WriteAll(fd, bytes); error != 0) return Failed(error);
+  // On disk before the rename: a crash must not trade the old file for an empty one.
+  if (::fsync(fd) != 0) return Failed(errno);
+  if (const int error = FlushByClosingCopy(fd); error != 0) return Failed(error);
+  const TemporaryNames names = MakeTemporaryNames();
+  Outcome outcome = RunToTheEnd(
+      [&] { return LinkAndSwapIn(temporary.link_path.data(), place, names, IdOf(old.info)); });
+  CloseAfter(temporary.fd, outcome);
+  return outcome;
+}
+
+// Puts back the old bytes over the `touched` first ones, and the old length.
+void PutBack(int fd, const std::string* kept, std::size_t touched, std::uint64_t old_size) {
+  if (kept != nullptr) {
+    std::size_t done = 0;
+    (void)OverwriteFrom(fd, std::string_view(*kept).substr(0, touched), done);
+  }
+  if (touched > old_size) (void)::ftruncate(fd, static_cast<off_t>(old_size));
+}
+
+// Writes the new content over the old without emptying the file first: room for it is taken
+// before anything changes, the file is cut to its new length only once every byte is written,
+// and a write that fails puts the old bytes back.
+Outcome Overwrite(int fd, std::string_view bytes, std::uint64_t old_size, const std::string* kept) {
+#if defined(__linux__)
+  // A full disk or quota stops the write here, before anything changed.
+  if (bytes.size() > old_size &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    return Failed(errno, OutputWay::kInPlace);
+  }
+#endif
+  std::size_t done = 0;
+  int error = OverwriteFrom(fd, bytes, done);
+  if (error == 0 && bytes.size() < old_size &&
+      ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    PutBack(fd, kept, done, old_size);
+    return Failed(error, OutputWay::kInPlace);
+  }
+  Outcome outcome;
+  outcome.way = OutputWay::kInPlace;
+  if (::fsync(fd) != 0) outcome.warning = errno;
+  return outcome;
+}
+
+// The old bytes that `count` new ones will cover, read through a second descriptor of the same
+// file (the first may write only). False where the file may not be read.
+bool KeepOldBytes(int fd, FileId id, std::size_t count, std::string& kept) {
+  kept.clear();
+  if (count == 0) return true;
+#if defined(__linux__)
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  FileDescriptor reader(::open(link, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!reader.valid() || ::fstat(reader.get(), &info) != 0 || IdOf(info) != id) return false;
+  kept.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n =
+        ::pread(reader.get(), kept.data() + got, count - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  kept.resize(got);
+  return true;
+#else
+  (void)fd;
+  (void)id;
+  return false;
+#endif
+}
+
+// Writes an existing file where it stands, as the DOS program wrote every file, but never torn.
+Outcome WriteInPlace(std::string_view bytes, FileDescriptor& file, const struct stat& info) {
+  const auto old_size = static_cast<std::uint64_t>(info.st_size);
+  // A file-size limit would stop the write halfway; it is met before anything changes.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      bytes.size() > limit.rlim_cur) {
+    return Failed(EFBIG, OutputWay::kInPlace);
+  }
+  std::string kept;
+  const bool have_kept =
+      KeepOldBytes(file.get(), IdOf(info),
+                   static_cast<std::size_t>(std::min<std::uint64_t>(old_size, bytes.size())), kept);
+  const int fd = file.get();
+  Outcome outcome =
+      RunToTheEnd([&] { return Overwrite(fd, bytes, old_size, have_kept ? &kept : nullptr); });
+  CloseAfter(file, outcome);
+  return outcome;
+}
+
+Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct stat& info) {
+  // Removed since it was opened: whatever stands under the name now is another file.
+  if (info.st_nlink == 0) return LookAgain();
+  // Other hard links would keep the old content under their names.
+  if (info.st_nlink == 1) {
+    Place place;
+    switch (FindPlace(request, file.get(), IdOf(info), place)) {
+      case Found::kChanged:
+        return LookAgain();
+      case Found::kNowhere:
+        break;
+      case Found::kPlace: {
+        OldFile old;
+        old.info = info;
+        if (!ReadAttributes(file.get(), old)) break;
+        const Outcome replaced = Replace(request.bytes, place, old);
+        if (!replaced.write_in_place) return replaced;
+        break;
+      }
+    }
+  }
+  return WriteInPlace(request.bytes, file, info);
+}
+
+// The file that a dangling link names, made by the system as it follows the link, where it lets
+// us follow it. There is no old content; a failed write leaves the new file empty.
+Outcome WriteThroughLink(const Request& request) {
+  FileDescriptor file(::open(request.path.c_str(), kOpenExisting | O_CREAT, kNewFileMode));
+  if (!file.valid()) return Failed(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return Failed(errno);
+  // Something made there meanwhile is an existing file, to be judged as one.
+  if (!S_ISREG(info.st_mode) || info.st_size != 0) return LookAgain();
+  std::size_t done = 0;
+  if (const int error = OverwriteFrom(file.get(), request.bytes, done); error != 0) {
+    (void)::ftruncate(file.get(), 0);
+    return Failed(error, OutputWay::kInPlace);
+  }
+  Outcome outcome;
+  outcome.way = OutputWay::kInPlace;
+  CloseAfter(file, outcome);
+  return outcome;
+}
+
+Outcome WriteNew(const Request& request) {
+  if (request.name.empty() || request.name == "." || request.name == "..") return Failed(EISDIR);
+  Place place;
+  place.dir.Reset(::open(request.dir.c_str(), kOpenDirectory));
+  if (!place.dir.valid()) return Failed(errno);
+  place.name = request.name;
+  struct stat entry {};
+  if (::fstatat(place.dir.get(), place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(entry.st_mode)) return RunToTheEnd([&] { return WriteThroughLink(request); });
+    return LookAgain();
+  }
+  if (errno != ENOENT) return Failed(errno);
+  Unnamed temporary = MakeUnnamed(place.dir.get(), kNewFileMode);
+  if (temporary.unsupported) {
+    const TemporaryNames names = MakeTemporaryNames();
+    return RunToTheEnd([&] { return WriteNamed(place, nullptr, request.bytes, names); });
+  }
+  if (temporary.error != 0) return Failed(temporary.error);
+  if (const int error = WriteAll(temporary.fd.get(), request.bytes); error != 0) {
+    return Failed(error);
+  }
+  if (const int error = FlushByClosingCopy(temporary.fd.get()); error != 0) return Failed(error);
+  // Named straight under its own name: there is no moment with a temporary name at all, and a
+  // name taken meanwhile is never replaced.
+  if (::linkat(AT_FDCWD, temporary.link_path.data(), place.dir.get(), place.name.c_str(),
+               AT_SYMLINK_FOLLOW) != 0) {
+    return errno == EEXIST ? LookAgain() : Failed(errno);
+  }
+  Outcome outcome;
+  CloseAfter(temporary.fd, outcome);
+  return outcome;
+}
+
+// A device or a pipe cannot be replaced, only written to. The open did not wait; once a reader
+// is there, a slow one is waited for like any reader of a pipe.
+Outcome WriteDirect(FileDescriptor& file, std::string_view bytes) {
   const int flags = ::fcntl(file.get(), F_GETFL);
   if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return {errno, OutputWay::kDirect};
+    return Failed(errno, OutputWay::kDirect);
   }
   const int error = WriteAll(file.get(), bytes);
   const int close_error = file.Close();
-  return {error != 0 ? error : close_error, OutputWay::kDirect};
+  return Failed(error != 0 ? error : close_error, OutputWay::kDirect);
 }
 
-bool MayWrite(const std::filesystem::path& target, const struct stat& info) {
-  if (::access(target.c_str(), W_OK) != 0) return false;
-  // The superuser passes every access check, so a file with no write bit at all is taken as
+Outcome WriteOnce(const Request& request) {
+  FileDescriptor file(::open(request.path.c_str(), kOpenExisting));
+  if (!file.valid()) {
+    const int error = errno;
+    if (error == ENOENT) return WriteNew(request);
+    return Failed(error, error == ENXIO ? OutputWay::kDirect : OutputWay::kReplaced);
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return Failed(errno);
+  if (!S_ISREG(info.st_mode)) return WriteDirect(file, request.bytes);
+  // The superuser may open any file for writing, so a file with no write bit at all is taken as
   // read-only too: the user marked it so.
-  return (info.st_mode & kAnyWriteBit) != 0;
-}
-
-// An errno that says the replace is not ours to make, though the file itself may be written.
-bool RefusesReplace(int error) {
-  return error == EACCES || error == EPERM;
-}
-
-OutputResult WriteRegular(const std::filesystem::path& target, std::string_view bytes,
-                          const struct stat* old_file) {
-  // Other hard links would keep the old content under their names.
-  if (old_file != nullptr && old_file->st_nlink > 1) return WriteInPlace(target, bytes);
-  TemporaryFile temporary;
-  if (const int error = temporary.Create(target, old_file != nullptr); error != 0) {
-    // A file we may write in a directory we may not: as the DOS program would, in place.
-    if (old_file != nullptr && RefusesReplace(error)) return WriteInPlace(target, bytes);
-    return {error, OutputWay::kReplaced};
-  }
-  if (old_file != nullptr) {
-    // Only a privileged user may give a file away; where that fails and the file is someone
-    // else's, the replace would take it from its owner.
-    if (::fchown(temporary.fd(), old_file->st_uid, old_file->st_gid) != 0) {
-      struct stat made {};
-      if (::fstat(temporary.fd(), &made) != 0 || made.st_uid != old_file->st_uid ||
-          made.st_gid != old_file->st_gid) {
-        temporary.Abandon();
-        return WriteInPlace(target, bytes);
-      }
-    }
-    if (::fchmod(temporary.fd(), old_file->st_mode & kPermissionBits) != 0) {
-      return {errno, OutputWay::kReplaced};
-    }
-  }
-  if (const int error = WriteAll(temporary.fd(), bytes); error != 0) {
-    return {error, OutputWay::kReplaced};
-  }
-  // Only an old file needs the data on disk before the rename: a crash must not trade it for an
-  // empty one. A new file costs nothing that was there.
-  if (const int error = temporary.Commit(old_file != nullptr); error != 0) {
-    // A sticky directory lets only a file's owner rename over it.
-    if (old_file != nullptr && RefusesReplace(error)) {
-      temporary.Abandon();
-      return WriteInPlace(target, bytes);
-    }
-    return {error, OutputWay::kReplaced};
-  }
-  return {0, OutputWay::kReplaced};
+  if ((info.st_mode & kAnyWriteBit) == 0) return Failed(EACCES);
+  return WriteExisting(request, file, info);
 }
 
 }  // namespace
 
 OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
   if (path.empty() || path.native().find('\0') != std::string::npos) return {ENOENT};
-  const Resolved target = ResolveTarget(path);
-  if (target.error != 0) return {target.error};
-  if (target.path.filename().empty()) return {EISDIR};
-  struct stat info {};
-  if (::stat(target.path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return {EISDIR};
-    if (!S_ISREG(info.st_mode)) return WriteDirect(target.path, bytes);
-    if (!MayWrite(target.path, info)) return {EACCES};
-    return WriteRegular(target.path, bytes, &info);
+  Request request;
+  request.path = path.native();
+  request.dir = path.parent_path().native();
+  if (request.dir.empty()) request.dir = ".";
+  request.name = path.filename().native();
+  request.bytes = bytes;
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    const Outcome outcome = WriteOnce(request);
+    if (outcome.look_again) continue;
+    return {outcome.error, outcome.error == 0 ? outcome.warning : 0, outcome.way};
   }
-  if (errno != ENOENT) return {errno};
-  return WriteRegular(target.path, bytes, nullptr);
+  // The name kept changing faster than it could be judged.
+  return {EAGAIN};
 }
 
 std::string OutputErrorText(int error) {

@@ -2,9 +2,8 @@
 #include "ui/bitmap_font.h"
 
 #include <cstddef>
-#include <fstream>
-#include <limits>
-#include <system_error>
+
+#include "platform/input_file.h"
 
 namespace vellumar {
 
@@ -22,21 +21,16 @@ constexpr Colour kMarkedHighlightColour = kMagenta;
 void LoadFont(const std::filesystem::path& file_name, BitmapFont& font) {
   font.height = 0;
   // Changed from the DOS version: only a regular file is read, as a pipe of that name would
-  // wait for a writer forever.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file_name, error)) return;
-  std::ifstream file(file_name, std::ios::binary | std::ios::ate);
-  if (!file.is_open()) return;
-  const std::streamoff length = file.tellg();
-  if (length < 0 || static_cast<std::uint64_t>(length) > BitmapFont::kMaxBytes) return;
-  const auto height = static_cast<std::uint8_t>(static_cast<std::size_t>(length) / kGlyphCount);
+  // wait for a writer forever and a device may never end. The name is opened once and the open
+  // file judged, so nothing can be put in its place between a look and the read.
+  InputFile file(file_name);
+  if (!file.is_open() || file.size() > BitmapFont::kMaxBytes) return;
+  const auto height = static_cast<std::uint8_t>(file.size() / kGlyphCount);
   const auto glyph_bytes = static_cast<std::streamsize>(kGlyphCount * height);
   if (height == 0) return;
-  file.seekg(0);
-  file.read(reinterpret_cast<char*>(font.glyphs.data()), glyph_bytes);
-  // A file that could be opened but not read in full (a directory, a vanishing file) gives no
-  // font rather than a half-filled one.
-  if (file.gcount() != glyph_bytes) return;
+  file.stream().read(reinterpret_cast<char*>(font.glyphs.data()), glyph_bytes);
+  // A file that shrank while it was read gives no font rather than a half-filled one.
+  if (file.stream().gcount() != glyph_bytes) return;
   font.height = height;
 }
 

@@ -75,15 +75,21 @@ int HeadlessMain(const CommandLine& line) {
       failed(failure.what, failure.path, failure.reason);
     }
   }
+  // A step that failed after the new file stood is told, but the file holds what was asked for.
+  const auto warned = [](std::string_view what, const std::string& path, int warning) {
+    if (warning == 0) return;
+    ReportError(std::string(what) + " " + QuotedForMessage(path) +
+                " is written; a step after it failed: " + OutputErrorText(warning));
+  };
   if (line.screenshot) {
-    if (const OutputResult written = WriteScreenPng(result->screen, *line.screenshot); !written) {
-      failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
-    }
+    const OutputResult written = WriteScreenPng(result->screen, *line.screenshot);
+    if (!written) failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
+    warned("the screenshot", *line.screenshot, written.warning);
   }
   if (line.sound_log) {
-    if (const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log); !written) {
-      failed("the sound log", *line.sound_log, OutputErrorText(written.error));
-    }
+    const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log);
+    if (!written) failed("the sound log", *line.sound_log, OutputErrorText(written.error));
+    warned("the sound log", *line.sound_log, written.warning);
   }
   // The farewell line may still sit in the buffer of a redirected standard output.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

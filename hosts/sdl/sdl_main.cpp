@@ -113,10 +113,18 @@ int SdlMain(const CommandLine& line) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
     if (recorder) {
-      if (const OutputResult written = WriteOutputFile(*line.record_path, record.str()); !written) {
+      const OutputResult written = WriteOutputFile(*line.record_path, record.str());
+      if (!written) {
         std::cerr << "vellumar: cannot write the key record " << QuotedForMessage(*line.record_path)
-                  << ": " << OutputErrorText(written.error) << '\n';
+                  << ": " << OutputErrorText(written.error) << '
+';
         if (result.exit_status == 0) return kStatusFailed;
+      } else if (written.warning != 0) {
+        // The record stands; a step after it (a close that failed) is only told.
+        std::cerr << "vellumar: the key record " << QuotedForMessage(*line.record_path)
+                  << " is written; a step after it failed: " << OutputErrorText(written.warning)
+                  << '
+';
       }
     }
     return result.exit_status;

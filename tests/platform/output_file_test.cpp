@@ -1,5 +1,5 @@
-// The output writer: which way each kind of target is written, what a failure leaves, and
-// messages that are safe to print.
+// The output writer: which way each kind of target is written, what a failure leaves, what a
+// replace keeps of the old file, and targets swapped for other kinds while they are written.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -7,14 +7,21 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
+
+#include "support/name_swapper.h"
 
 namespace vellumar {
 namespace {
@@ -87,6 +94,18 @@ TEST_F(OutputFileTest, EachKindOfTargetIsWrittenItsOwnWay) {
       {"a FIFO nobody reads is refused at once", "T",
        [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "T").c_str(), 0644), 0); }, ENXIO,
        OutputWay::kDirect, true},
+      {"a link to a directory is refused", "T",
+       [](const fs::path& d) {
+         fs::create_directory(d / "sub");
+         fs::create_symlink("sub", d / "T");
+       },
+       EISDIR, OutputWay::kReplaced, true},
+      {"a link in a loop is refused", "T",
+       [](const fs::path& d) { fs::create_symlink("T", d / "T"); }, ELOOP, OutputWay::kReplaced,
+       true},
+      {"a name under a file is refused", "file/T",
+       [](const fs::path& d) { Write(d / "file", "a file", 0644); }, ENOTDIR, OutputWay::kReplaced,
+       false},
       {"a missing folder is refused", "missing/T", [](const fs::path&) {}, ENOENT,
        OutputWay::kReplaced, false},
   };
@@ -166,6 +185,158 @@ TEST_F(OutputFileTest, ALinkIsKeptAndItsTargetWritten) {
   EXPECT_EQ(Stat(dir_ / "real").st_mode & 07777, 0600u);
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
   EXPECT_EQ(Read(dir_ / "nowhere"), "a new file where it points");
+}
+
+TEST_F(OutputFileTest, AFifoWithAReaderGetsTheBytesAndStays) {
+  const fs::path fifo = dir_ / "T";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const OutputResult result = WriteOutputFile(fifo, "through the pipe");
+  char received[64] = {};
+  const ssize_t got = ::read(reader, received, sizeof received);
+  ::close(reader);
+  EXPECT_TRUE(result.ok()) << OutputErrorText(result.error);
+  EXPECT_EQ(result.way, OutputWay::kDirect);
+  EXPECT_EQ(std::string(received, got > 0 ? static_cast<std::size_t>(got) : 0), "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The raw value of an extended attribute, or "(none)".
+std::string AttributeOf(const fs::path& path, const char* name) {
+  std::string value(65536, '\0');
+  const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return "(none)";
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+bool RunCommand(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(OutputFileTest, AReplaceKeepsTheAclAndAttributesAndNeverWidensTheGroup) {
+  if (!RunCommand("command -v setfacl")) GTEST_SKIP() << "setfacl is not installed (Debian: acl)";
+  struct Case {
+    std::string name;
+    std::string folder_default_acl;  // setfacl -d -m, or none
+    std::string file_acl;            // setfacl -m, or none
+    mode_t mode;
+    std::string user_attribute;  // the value of user.origin, or none
+  };
+  const std::vector<Case> cases = {
+      {"a named user's entry, the group narrower than the mask", "", "u:12345:rw-,g::r--,m::rw-",
+       0640, ""},
+      {"no ACL, in a folder whose default ACL would give the group more", "g::rwx,o::rwx", "", 0600,
+       ""},
+      {"an ACL of its own, in a folder with another default ACL", "u:12346:rwx",
+       "u:12345:r--,g::---,m::r--", 0640, ""},
+      {"an extended attribute of the user", "", "", 0644, "drawn on Tuesday"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(&c - cases.data());
+    fs::create_directory(dir);
+    const fs::path target = dir / "T";
+    Write(target, "old", c.mode);
+    if (!c.file_acl.empty() && !RunCommand("setfacl -m '" + c.file_acl + "' " + target.string())) {
+      GTEST_SKIP() << "the file system under " << dir_ << " takes no ACL";
+    }
+    if (!c.folder_default_acl.empty()) {
+      ASSERT_TRUE(RunCommand("setfacl -d -m '" + c.folder_default_acl + "' " + dir.string()));
+    }
+    if (!c.user_attribute.empty() &&
+        ::setxattr(target.c_str(), "user.origin", c.user_attribute.data(), c.user_attribute.size(),
+                   0) != 0) {
+      GTEST_SKIP() << "the file system under " << dir_ << " takes no user attributes";
+    }
+    const struct stat before = Stat(target);
+    const std::string acl_before = AttributeOf(target, "system.posix_acl_access");
+    const OutputResult result = WriteOutputFile(target, "new bytes");
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(result.way, OutputWay::kReplaced);
+    const struct stat after = Stat(target);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read(target), "new bytes");
+    EXPECT_EQ(after.st_mode, before.st_mode)
+        << "group bits " << std::oct << (after.st_mode & 070) << " were " << (before.st_mode & 070);
+    EXPECT_EQ(AttributeOf(target, "system.posix_acl_access"), acl_before);
+    EXPECT_EQ(AttributeOf(target, "user.origin"),
+              c.user_attribute.empty() ? "(none)" : c.user_attribute);
+  }
+}
+
+// What stands under a name: its kind, and a regular file's content.
+std::string Kind(const fs::path& path) {
+  const fs::file_status status = fs::symlink_status(path);
+  if (fs::is_symlink(status)) return "link";
+  if (fs::is_fifo(status)) return "fifo";
+  if (fs::is_directory(status)) return "directory";
+  if (fs::is_regular_file(status)) return "file";
+  return "nothing";
+}
+
+TEST_F(OutputFileTest, ATargetSwappedForAnotherKindIsTakenForWhatItIsAtThatMoment) {
+  if (!testing::NameSwapper::Supported(dir_)) GTEST_SKIP() << "no exchange of names here";
+  struct Case {
+    std::string name;
+    std::string kind;                                 // what stands under the other name
+    std::function<void(const fs::path& other)> make;  // makes it
+    std::set<int> errors;                             // what a write may meet besides success
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO nobody reads",
+       "fifo",
+       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       {ENXIO}},
+      {"a link to another file",
+       "link",
+       [](const fs::path& p) {
+         Write(p.parent_path() / "victim", "the victim's own", 0644);
+         fs::create_symlink("victim", p);
+       },
+       {}},
+      {"a directory", "directory", [](const fs::path& p) { fs::create_directory(p); }, {EISDIR}},
+      {"a dangling link", "link", [](const fs::path& p) { fs::create_symlink("made", p); }, {}},
+  };
+  constexpr int kWrites = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(&c - cases.data());
+    fs::create_directory(dir);
+    Write(dir / "T", "old", 0644);
+    c.make(dir / "other");
+    std::set<std::string> contents = {"old", "the victim's own"};
+    std::map<int, int> met;
+    {
+      testing::NameSwapper swapper(dir / "T", dir / "other");
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string bytes = "new " + std::to_string(i);
+        contents.insert(bytes);
+        const OutputResult result = WriteOutputFile(dir / "T", bytes);
+        ++met[result.error];
+        if (!result.ok() && result.error != EAGAIN) {
+          EXPECT_TRUE(c.errors.count(result.error)) << OutputErrorText(result.error);
+        }
+      }
+      swapper.Stop();
+    }
+    // The swapped kind is still there under one of the names, never replaced by a file.
+    std::vector<std::string> kinds = {Kind(dir / "T"), Kind(dir / "other")};
+    std::vector<std::string> wanted = {"file", c.kind};
+    std::sort(kinds.begin(), kinds.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(kinds, wanted);
+    EXPECT_GT(met[0], 0) << "no write went through";
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename();
+      EXPECT_FALSE(name.starts_with(".vellumar-")) << "left " << name;
+      if (fs::is_regular_file(fs::symlink_status(entry.path()))) {
+        EXPECT_TRUE(contents.count(Read(entry.path())))
+            << name << " is torn: " << Read(entry.path());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,73 +1,185 @@
 #!/usr/bin/env bash
-# SIGKILL at random moments of a session that saves its report over an older one: the report is
-# always one whole old or new report, and no file of ours is left but for the one case the system
-# leaves open: a kill inside the rename of the finished file (a few hundred microseconds on ext4)
-# leaves it under its temporary name, complete. Such leftovers are counted, and allowed only
-# rarely (5% of the kills); an empty or partial one is a failure. Bounded in runs and seconds.
+# SIGKILL at random moments of sessions that write their outputs over older ones, 1,000 kills on
+# tmpfs and 1,000 on ext4, half of them of the program and half of its whole process group:
+# screens replaced and written in place (over a hard-linked file) in bursts, reports saved over a
+# plain and a hard-linked report. After every kill (and once the writer's helper, which neither
+# kill stops, has finished) each target holds one whole old or new content, its hard links are
+# still one file, and no temporary file is left.
+# The kills that met a helper still at work are counted: they are the kills inside a change.
+# A file system that is not found here is skipped; with neither, the test is skipped.
 set -euo pipefail
 binary=${VELLUMAR_BINARY:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$source_dir/assets/vgarus.fnt" "$work/"
-cd "$work"
-python3 - "$binary" <<'PY'
-import os, random, signal, subprocess, sys, time
+build_dir=${VELLUMAR_BUILD_DIR:-$PWD}
+python3 - "$binary" "$source_dir" "$build_dir" <<'PY'
+import ctypes, multiprocessing, os, random, shutil, signal, subprocess, sys, tempfile, time
 
-binary = sys.argv[1]
-MAX_RUNS, MAX_SECONDS = 200, 4.0
-functions = ["2sin(3x+1)", "ctg(2x-1)"]
+binary, source_dir, build_dir = sys.argv[1:4]
+KILLS_PER_FILE_SYSTEM = 1000
+WORKERS = 6
+PR_SET_CHILD_SUBREAPER = 36
+SHOTS = ("Enter shot:S.png F1 shot:S.png Esc shot:S.png F1 shot:S.png Esc shot:S.png F1 "
+         "shot:S.png")
+FUNCTIONS = ["2sin(3x+1)", "ctg(2x-1)"]
 
-def command(function):
-    return [binary, "--headless", "--seed", "1", "--keys",
-            f'Enter F2 "{function}" Enter F4 F2 "report.txt" Enter F10']
+def report_keys(function, name):
+    return f'Enter F2 "{function}" Enter F4 F2 "{name}" Enter F10'
 
-def run(function, name):
-    subprocess.run(command(function)[:-1] + [command(function)[-1].replace("report.txt", name)],
+def file_system(path):
+    try:
+        return subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", path], capture_output=True,
+                              text=True, check=True).stdout.split("\n")[0].strip()
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+def find_dir(kind, candidates):
+    for c in candidates:
+        if c and os.path.isdir(c) and os.access(c, os.W_OK) and file_system(c) == kind:
+            return c
+    return None
+
+def run(keys, cwd):
+    subprocess.run([binary, "--headless", "--seed", "1", "--keys", keys], cwd=cwd,
                    stdout=subprocess.DEVNULL, check=True)
-    with open(name, "rb") as f:
+
+def read(path):
+    with open(path, "rb") as f:
         return f.read()
 
-reports = [run(f, f"ref{i}.txt") for i, f in enumerate(functions)]
-assert reports[0] != reports[1] and all(reports), "the two reference reports"
-start = time.monotonic()
-run(functions[0], "report.txt")
-life = time.monotonic() - start  # one whole run, the save near its end
+def references(work):
+    """The bytes every output may hold: the two screens of a burst and the two reports."""
+    ref = os.path.join(work, "ref")
+    os.mkdir(ref)
+    shutil.copy(os.path.join(source_dir, "assets", "vgarus.fnt"), ref)
+    shutil.copy(os.path.join(source_dir, "assets", "readme.txt"), ref)
+    run("Enter shot:main.png F1 shot:help.png", ref)
+    screens = {read(os.path.join(ref, "main.png")), read(os.path.join(ref, "help.png"))}
+    reports = set()
+    for i, f in enumerate(FUNCTIONS):
+        run(report_keys(f, f"r{i}.txt"), ref)
+        reports.add(read(os.path.join(ref, f"r{i}.txt")))
+    assert len(screens) == 2 and len(reports) == 2, "the reference outputs"
+    return screens, reports
 
-failures, kills, completed, whole_leftovers = [], 0, 0, 0
-# A temporary name held during the whole write left one in six kills; the rename's moment leaves
-# about one in a hundred on a loaded machine.
-MAX_WHOLE_LEFTOVERS_SHARE = 0.05
-began = time.monotonic()
-for i in range(MAX_RUNS):
-    if time.monotonic() - began > MAX_SECONDS:
-        break
-    proc = subprocess.Popen(command(functions[i % 2]), stdout=subprocess.DEVNULL)
-    time.sleep(random.uniform(0, life * 1.2))
-    try:
-        proc.send_signal(signal.SIGKILL)
-        kills += 1
-    except ProcessLookupError:
-        pass
-    if proc.wait() == 0:
-        completed += 1
-    with open("report.txt", "rb") as f:
-        content = f.read()
-    if content not in reports:
-        failures.append(f"run {i}: report.txt is torn ({len(content)} bytes)")
-    for name in [n for n in os.listdir(".") if n.startswith(".vellumar-")]:
-        with open(name, "rb") as f:
-            if f.read() in reports:
-                whole_leftovers += 1
+# The targets of one worker: (name, its other hard link or None, the keys of a session).
+TARGETS = [
+    ("S.png", None, lambda i: SHOTS),
+    ("H.png", "H-link.png", lambda i: SHOTS.replace("S.png", "H.png")),
+    ("report.txt", None, lambda i: report_keys(FUNCTIONS[i % 2], "report.txt")),
+    ("hreport.txt", "hreport-link.txt", lambda i: report_keys(FUNCTIONS[i % 2], "hreport.txt")),
+]
+
+def worker(args):
+    where, seed, kills, life, screens, reports = args
+    random.seed(seed)
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+    old = b"the old content\n"
+    valid = {name: {old} | (screens if name.endswith(".png") else reports)
+             for name, _, _ in TARGETS}
+    for f in ("vgarus.fnt", "readme.txt"):
+        shutil.copy(os.path.join(source_dir, "assets", f), where)
+    for name, link, _ in TARGETS:
+        with open(os.path.join(where, name), "wb") as f:
+            f.write(old)
+        if link:
+            os.link(os.path.join(where, name), os.path.join(where, link))
+    failures, helpers_met, completed = [], 0, 0
+    for i in range(kills):
+        name, link, keys = TARGETS[i % len(TARGETS)]
+        # Each session leads a process group of its own, so that every other kill can take the
+        # whole group, as a terminal's Ctrl-C or `timeout` does.
+        proc = subprocess.Popen([binary, "--headless", "--seed", "1", "--keys", keys(i)],
+                                cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        time.sleep(random.uniform(0, life[i % len(TARGETS)] * 1.1))
+        try:
+            if (i // len(TARGETS)) % 2:
+                os.killpg(proc.pid, signal.SIGKILL)
             else:
-                failures.append(f"run {i}: left a torn {name}")
-        os.unlink(name)
-if whole_leftovers > MAX_WHOLE_LEFTOVERS_SHARE * max(kills, 1):
-    failures.append(f"{whole_leftovers} whole temporary files left, more than a rename's moment")
-print(f"{i + 1} runs, {kills} kills, {completed} completed, {whole_leftovers} whole temporary "
-      f"files left by a kill inside the rename, one run {life * 1000:.1f} ms")
-if failures:
-    print("FAIL:\n  " + "\n  ".join(failures[:10]))
+                proc.send_signal(signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if proc.wait() == 0:
+            completed += 1
+        # The writer's helper outlives the program; as the subreaper we wait for it too.
+        while True:
+            try:
+                os.waitpid(-1, 0)
+                helpers_met += 1
+            except ChildProcessError:
+                break
+        content = read(os.path.join(where, name))
+        if content not in valid[name]:
+            failures.append(f"kill {i}: {name} is torn ({len(content)} bytes)")
+        if link:
+            a, b = os.stat(os.path.join(where, name)), os.stat(os.path.join(where, link))
+            if (a.st_ino, a.st_nlink) != (b.st_ino, 2):
+                failures.append(f"kill {i}: {name} and {link} are no longer one file")
+        for left in [n for n in os.listdir(where) if n.startswith(".vellumar-")]:
+            failures.append(f"kill {i}: left {left}")
+            os.unlink(os.path.join(where, left))
+    return failures, helpers_met, completed
+
+def life_of_sessions(where):
+    """One whole session of each target, the last write near its end."""
+    probe = os.path.join(where, "probe")
+    os.mkdir(probe)
+    for f in ("vgarus.fnt", "readme.txt"):
+        shutil.copy(os.path.join(source_dir, "assets", f), probe)
+    lives = []
+    for i, (name, link, keys) in enumerate(TARGETS):
+        with open(os.path.join(probe, name), "wb") as f:
+            f.write(b"old")
+        if link:
+            os.link(os.path.join(probe, name), os.path.join(probe, link))
+        start = time.monotonic()
+        run(keys(i), probe)
+        lives.append(time.monotonic() - start)
+    shutil.rmtree(probe)
+    return lives
+
+systems = {
+    "tmpfs": find_dir("tmpfs", ["/dev/shm", "/tmp", f"/run/user/{os.getuid()}"]),
+    "ext4": find_dir("ext4", [build_dir, "/tmp", "/var/tmp", os.path.expanduser("~")]),
+}
+if not any(systems.values()):
+    print("skipped: neither tmpfs nor ext4 found here")
+    sys.exit(77)
+
+all_failures = []
+with tempfile.TemporaryDirectory() as work:
+    screens, reports = references(work)
+    for kind, base in systems.items():
+        if base is None:
+            print(f"skipped: no writable {kind} found")
+            continue
+        root = tempfile.mkdtemp(prefix="vellumar-kill-", dir=base)
+        try:
+            lives = life_of_sessions(root)
+            per_worker = [KILLS_PER_FILE_SYSTEM // WORKERS + (1 if w < KILLS_PER_FILE_SYSTEM % WORKERS
+                                                             else 0) for w in range(WORKERS)]
+            jobs = []
+            for w in range(WORKERS):
+                where = os.path.join(root, f"w{w}")
+                os.mkdir(where)
+                jobs.append((where, w, per_worker[w], lives, screens, reports))
+            began = time.monotonic()
+            with multiprocessing.get_context("fork").Pool(WORKERS) as pool:
+                results = pool.map(worker, jobs)
+            failures = [f for r in results for f in r[0]]
+            helpers = sum(r[1] for r in results)
+            completed = sum(r[2] for r in results)
+            print(f"{kind} ({base}): {KILLS_PER_FILE_SYSTEM} kills, {completed} sessions ended "
+                  f"first, {helpers} kills met a helper finishing a change; sessions of "
+                  + ", ".join(f"{l * 1000:.1f}" for l in lives) + f" ms; "
+                  f"{time.monotonic() - began:.1f} s")
+            if helpers == 0:
+                failures.append(f"{kind}: no kill came inside a change: the test proves nothing")
+            all_failures += [f"{kind}: {f}" for f in failures]
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+if all_failures:
+    print("FAIL:\n  " + "\n  ".join(all_failures[:20]))
     sys.exit(1)
 print("ok")
 PY

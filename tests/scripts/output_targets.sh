@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every output (report, --screenshot, shot:, --sound-log) onto every kind of target: the exit
-# status, the message, and what the target is afterwards (bytes, type, inode, mode, owner), with
-# no temporary file left. Cases that need root (mknod, mount, another user) are skipped without it.
+# status, the message, and what the target is afterwards (bytes, type, inode, mode, owner, ACL),
+# with no temporary file left. Cases that need root (mknod, mount, another user) or setfacl are
+# skipped without it.
 set -uo pipefail
 binary=${VELLUMAR_BINARY:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
@@ -85,8 +86,9 @@ run_case() {  # name output expect setup [runner...]
   fi
   local follow=$target
   [[ -L $target ]] && follow=$(readlink -f "$target")
-  local before
+  local before acl_before=""
   before=$(state "$follow")
+  command -v getfacl >/dev/null && acl_before=$(getfacl -cp "$follow" 2>/dev/null)
   local status=0 err
   err=$(timeout 10 bash -c "$(declare -f run_output as_nobody limit_files); binary='$binary'; \
     run_output \"\$@\" 2>&1 >/dev/null" _ "$output" "$target" "$@") || status=$?
@@ -115,6 +117,10 @@ run_case() {  # name output expect setup [runner...]
       [[ ${a[3]} == "${b[3]}" && ${a[4]} == "${b[4]}" && ${a[5]} == "${b[5]}" ]] ||
         fail "$label: mode or owner not kept: $before -> $after"
       [[ ${a[6]} == "${b[6]}" ]] || fail "$label: the link count changed: $before -> $after"
+      if command -v getfacl >/dev/null; then
+        [[ $(getfacl -cp "$follow" 2>/dev/null) == "$acl_before" ]] ||
+          fail "$label: the ACL changed: $acl_before -> $(getfacl -cp "$follow" 2>/dev/null)"
+      fi
       if [[ $expect == inplace ]]; then
         [[ ${a[2]} == "${b[2]}" ]] || fail "$label: not written in place: $before -> $after"
       else
@@ -169,6 +175,11 @@ full_tmpfs() {
   cd fs
 }
 existing_file() { echo old >"$1" && chmod 644 "$1"; }
+# A named user's entry whose mask is wider than the group's own entry.
+file_with_acl() {
+  command -v setfacl >/dev/null || return 1
+  echo old >"$1" && chmod 640 "$1" && setfacl -m u:nobody:rw-,g::r--,m::rw- "$1" 2>/dev/null
+}
 
 limit_files() { bash -c 'ulimit -f 0; exec "$@"' _ "$@"; }
 
@@ -177,6 +188,7 @@ for output in report screenshot shot soundlog; do
   run_case "existing file, mode 640" "$output" replaced mode_640
   run_case "existing file, mode 666" "$output" replaced mode_666
   run_case "symlink" "$output" replaced symlink
+  run_case "file with an ACL" "$output" replaced file_with_acl
   run_case "dangling symlink" "$output" new dangling_symlink
   run_case "hard link" "$output" inplace hard_link
   run_case "directory" "$output" refused directory
