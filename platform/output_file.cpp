@@ -623,7 +623,11 @@ void PutBack(int fd, const std::string* kept, std::size_t touched, std::uint64_t
     std::size_t done = 0;
     (void)OverwriteFrom(fd, std::string_view(*kept).substr(0, touched), done);
   }
-  if (touched > old_size) (void)::ftruncate(fd, static_cast<off_t>(old_size));
+  if (touched > old_size) {
+    // Best effort: the write has failed already, and its error is what the caller reports.
+    const int cut = ::ftruncate(fd, static_cast<off_t>(old_size));
+    static_cast<void>(cut);
+  }
 }
 
 // Writes the new content over the old without emptying the file first: room for it is taken
@@ -739,7 +743,9 @@ Outcome WriteThroughLink(const Request& request) {
   if (!S_ISREG(info.st_mode) || info.st_size != 0) return LookAgain();
   std::size_t done = 0;
   if (const int error = OverwriteFrom(file.get(), request.bytes, done); error != 0) {
-    (void)::ftruncate(file.get(), 0);
+    // Best effort: the write's own error is the one reported.
+    const int cut = ::ftruncate(file.get(), 0);
+    static_cast<void>(cut);
     return Failed(error, OutputWay::kInPlace);
   }
   Outcome outcome;

@@ -116,15 +116,13 @@ int SdlMain(const CommandLine& line) {
       const OutputResult written = WriteOutputFile(*line.record_path, record.str());
       if (!written) {
         std::cerr << "vellumar: cannot write the key record " << QuotedForMessage(*line.record_path)
-                  << ": " << OutputErrorText(written.error) << '
-';
+                  << ": " << OutputErrorText(written.error) << '\n';
         if (result.exit_status == 0) return kStatusFailed;
       } else if (written.warning != 0) {
         // The record stands; a step after it (a close that failed) is only told.
         std::cerr << "vellumar: the key record " << QuotedForMessage(*line.record_path)
                   << " is written; a step after it failed: " << OutputErrorText(written.warning)
-                  << '
-';
+                  << '\n';
       }
     }
     return result.exit_status;
