@@ -29,6 +29,10 @@ if(TARGET vellumar_window)
   list(APPEND hardened_binaries vellumar_window)
 endif()
 vellumar_shipped_libraries(hardened_libraries ${hardened_binaries})
+# The window host's objects go into the module as objects, not as a library it links.
+if(TARGET vellumar_sdl_objects)
+  list(APPEND hardened_libraries vellumar_sdl_objects)
+endif()
 
 # Checked string and memory calls need the optimiser's object sizes, and the sanitizers watch
 # the same calls in their own way: only optimised builds without them are fortified.

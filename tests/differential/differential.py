@@ -26,27 +26,27 @@ import corpus  # noqa: E402
 
 SKIP = 77
 
-# How each build is made and run: its preset, the program it leaves (relative to the source
-# tree), the command that runs it, and the tools it needs. A Windows build joins as one more
+# How each build is made and run: its preset, the program it leaves (relative to its build
+# folder), the command that runs it, and the tools it needs. A Windows build joins as one more
 # entry (a mingw-w64 preset, vellumar.exe, run under wine) and one more ctest line.
 BUILDS = {
     "x86-64": {
         "preset": "soft",
-        "program": "build-soft/vellumar",
+        "program": "vellumar",
         "runner": [],
         "tools": ["cmake", "c++"],
         "what": "x86-64 with the integer arithmetic in 64-bit words against the x87's",
     },
     "wasm": {
         "preset": "node",
-        "program": "build-node/vellumar_node.js",
+        "program": "vellumar_node.js",
         "runner": ["node"],
         "tools": ["cmake", "emcmake", "node"],
         "what": "WebAssembly under node",
     },
     "aarch64": {
         "preset": "aarch64",
-        "program": "build-aarch64/vellumar",
+        "program": "vellumar",
         "runner": ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"],
         "tools": ["cmake", "aarch64-linux-gnu-g++", "qemu-aarch64"],
         "what": "aarch64 Linux under qemu-aarch64",
@@ -58,21 +58,23 @@ BUILDS = {
 REPRODUCER_LINE = "Производная функции: ~1.0COS(1.0X)".encode("cp866")
 
 
-def build(source, spec, jobs):
+def build(source, spec, jobs, root):
     # The preset's toolchain or compiler must exist before anything is configured.
     missing = [tool for tool in spec["tools"] if shutil.which(tool) is None]
     if missing:
         print(f"skipped: {', '.join(missing)} not found (tools/setup-debian.sh installs them)")
         sys.exit(SKIP)
-    for command in (["cmake", "--preset", spec["preset"]],
-                    ["cmake", "--build", "--preset", spec["preset"], f"-j{jobs}"]):
+    # In the build tree the tests run from, never in the source tree.
+    folder = root / f"differential-{spec['preset']}"
+    for command in (["cmake", "--preset", spec["preset"], "-B", str(folder)],
+                    ["cmake", "--build", str(folder), f"-j{jobs}"]):
         done = subprocess.run(command, cwd=source, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             print(done.stdout[-6000:])
             print(f"FAILED: {' '.join(command)}")
             sys.exit(1)
-    return source / spec["program"]
+    return folder / spec["program"]
 
 
 def run_session(command, session, where, assets):
@@ -199,6 +201,8 @@ def main():
                         default=os.environ.get("VELLUMAR_BINARY"),
                         help="the x86-64 program to compare with (default $VELLUMAR_BINARY)")
     parser.add_argument("--work", type=Path, help="keep the runs in this folder")
+    parser.add_argument("--build-root", type=Path, default=os.environ.get("VELLUMAR_BUILD_DIR"),
+                        help="where the build is made (default $VELLUMAR_BUILD_DIR)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = parser.parse_args()
     if args.reference is None or not args.reference.exists():
@@ -207,7 +211,10 @@ def main():
     source = args.source.resolve()
     spec = BUILDS[args.build]
     print(f"differential corpus: {spec['what']}")
-    program = build(source, spec, args.jobs)
+    if args.build_root is None:
+        print("FAILED: no folder to build in (give --build-root or set VELLUMAR_BUILD_DIR)")
+        return 1
+    program = build(source, spec, args.jobs, args.build_root.resolve())
 
     assets = [source / "assets" / name for name in ("vgarus.fnt", "readme.txt")]
     assets = [a for a in assets if a.exists()]

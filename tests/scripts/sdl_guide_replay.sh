@@ -42,16 +42,16 @@ for ((r = 0; r < ${#records[@]}; ++r)); do
   keys Return F2
   type_text '2sin(3x+1)'
   keys Return
-  wait_idle 13
+  wait_settled
   keys F12
   keys F2
   type_text 'cos(x-1)'
   keys Return F2
   type_text '0.5tg(x)'
   keys Return F4
-  wait_idle 34
+  wait_settled
   keys Escape
-  wait_idle 35
+  wait_settled
   keys F12 F10
   wait_exit
   [[ $vellumar_status -eq 0 ]] || fail "status $vellumar_status: $(cat window.err)"
