@@ -719,29 +719,20 @@
 
   globalThis.VellumarHost = host;
 
-  // The module's bytes as they arrive, counted for the page's progress line and passed on to the
-  // compiler unchanged.
-  function countedBody(response) {
-    if (!response.body || typeof ReadableStream !== 'function') return response;
-    const reader = response.body.getReader();
+  // The module's bytes as they arrive, counted on a copy of the answer for the page's progress
+  // line; the answer itself goes to the compiler, so the browser can keep the compiled code for
+  // the next visit.
+  function countArrival(response) {
+    if (!MODULE_BYTES || !response.body) return;
+    const reader = response.clone().body.getReader();
     let loaded = 0;
-    const counted = new ReadableStream({
-      async pull(controller) {
-        const { done, value } = await reader.read();
-        if (done) {
-          showLoading(1);
-          controller.close();
-          return;
-        }
-        loaded += value.byteLength;
-        if (MODULE_BYTES) showLoading(Math.min(loaded / MODULE_BYTES, 0.99));
-        controller.enqueue(value);
-      },
-      cancel(why) {
-        return reader.cancel(why);
-      },
+    const next = () => reader.read().then(({ done, value }) => {
+      if (done) return showLoading(1);
+      loaded += value.byteLength;
+      showLoading(Math.min(loaded / MODULE_BYTES, 0.99));
+      return next();
     });
-    return new Response(counted, { headers: { 'Content-Type': 'application/wasm' } });
+    next().catch(() => {});
   }
 
   function fetchModule(imports, done) {
@@ -751,9 +742,9 @@
     // The same request as the page's preload link, so the bytes already on their way are used.
     fetch('vellumar.wasm', { credentials: 'same-origin' }).then((response) => {
       if (!response.ok) throw new Error('HTTP ' + response.status);
-      const body = countedBody(response);
-      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(body, imports);
-      return body.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      countArrival(response);
+      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
+      return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
     }).then((result) => done(result.instance, result.module), (e) => broken(e && e.message ? e.message : e));
     return {};
   }
