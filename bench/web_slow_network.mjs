@@ -77,7 +77,11 @@ try {
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
     await page.waitForTimeout(500);
     bytes.push(bytesSent() - before);
-    repeat.push(await visit(page));
+    await page.close();
+    // The user comes back later: a new tab of the same browser profile.
+    const again = await context.newPage();
+    await throttle(again);
+    repeat.push(await visit(again));
     await context.close();
   }
 } finally {
