@@ -184,6 +184,25 @@ describe('a program that cannot start', () => {
       }
     });
   }
+
+  it('says why in Russian when the module does not come over http, and stops saying it loads', async () => {
+    const site = await servedCopy();
+    const context = await session.browser.newContext();
+    try {
+      for (const suffix of ['', '.br', '.gz']) await rm(join(site.copy, 'vellumar.wasm' + suffix));
+      const page = await context.newPage();
+      await page.goto(site.url);
+      const notice = page.locator('#notice.error');
+      await notice.waitFor({ timeout: 10000 });
+      const text = await notice.textContent();
+      assert.match(text, /^Программа не запустилась: не загрузился модуль vellumar\.wasm \(HTTP 404\)/, text);
+      assert.match(text, /обновите страницу/, text);
+      assert.equal(await page.locator('#loading').count(), 0, 'no loading line over the error');
+    } finally {
+      await context.close();
+      await site.remove();
+    }
+  });
 });
 
 // A copy of the site served on a port of its own, stopped and started again at will.
