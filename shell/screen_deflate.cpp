@@ -7,10 +7,13 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "shell/screen_deflate_internal.h"
 
 namespace vellumar {
 
@@ -28,8 +31,9 @@ constexpr std::size_t kRowPadding = 16;
 using ImageRow = std::array<std::uint8_t, 1 + kStride + kRowPadding>;
 
 constexpr std::uint32_t kAdlerModulus = 65521;
-// The most bytes whose sums stay within 32 bits before they are reduced.
+// The most bytes whose sums stay within 32 bits before they are reduced: a row's are taken at once.
 constexpr std::size_t kAdlerBlock = 5552;
+static_assert(kStride <= kAdlerBlock, "a row's Adler-32 sums fit 32 bits");
 
 constexpr auto kCrcTables = [] {
   std::array<std::array<std::uint32_t, 256>, 8> tables{};
@@ -173,9 +177,10 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
   }
   if (used == 0) return;
   if (used == 1) {
-    // A code of one symbol would be incomplete; a second, unused one of one bit completes it.
+    // A code of one symbol would be incomplete; a second, unused one of one bit completes it,
+    // where the alphabet has a second symbol.
     lengths[symbols[0]] = 1;
-    lengths[symbols[0] == 0 ? 1 : 0] = 1;
+    if (n > 1) lengths[symbols[0] == 0 ? 1 : 0] = 1;
     return;
   }
   // Nodes 0..used-1 are the leaves in ascending weight, then the inner nodes as they are made.
@@ -856,15 +861,7 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t siz
   return ~c;
 }
 
-std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const std::size_t n = std::min(size, kAdlerBlock);
-    adler = AdlerAfter(adler, n, SumsOf(data, n));
-    data += n;
-    size -= n;
-  }
-  return adler;
-}
+namespace screen_deflate_internal {
 
 std::vector<std::uint8_t> HuffmanCodeLengths(const std::vector<std::uint32_t>& frequencies,
                                              int limit) {
@@ -879,6 +876,8 @@ std::vector<std::uint8_t> HuffmanCodeLengths(const std::vector<std::uint32_t>& f
   BuildCodeLengths(frequencies.data(), frequencies.size(), limit, lengths.data());
   return lengths;
 }
+
+}  // namespace screen_deflate_internal
 
 void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
   // Deflate with a window of 32 KB, fastest level: matches reach one row back only, but the
