@@ -272,7 +272,7 @@ void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, 
   const Colour ink = colour & kColourMask;
   if (x >= 0 && x <= kScreenWidth - 8) {
     // One change counted for the whole glyph, rather than one per row.
-    std::uint64_t difference = 0;
+    bool changed = false;
     const std::uint64_t inks = ink * kEveryByte;
     for (std::int64_t row = top; row <= bottom; ++row) {
       const std::uint8_t bits = rows[row - y];
@@ -281,10 +281,12 @@ void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, 
       const std::uint64_t mask = kSpreadBits[bits] * 0xFF;
       const std::uint64_t before = LoadPixels(at);
       const std::uint64_t after = (before & ~mask) | (inks & mask);
-      difference |= after ^ before;
-      StorePixels(at, after);
+      if (after != before) {
+        StorePixels(at, after);
+        changed = true;
+      }
     }
-    if (difference != 0) ++generation_;
+    if (changed) ++generation_;
     return;
   }
   // Across the left or right edge: pixel by pixel, in 64 bits so that no column wraps.
