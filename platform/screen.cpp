@@ -354,13 +354,14 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     std::memcpy(line + i, &now, sizeof now);
   };
   std::uint64_t difference = 0;
+  const VectorPaths& paths = VectorPathsInUse();
 #if defined(__SSE2__)
-  if (n >= 32 && ProcessorHasAvx2()) {
+  if (n >= 32 && paths.avx2) {
     if (CopyColours32(line, from, n)) ++generation_;
     return;
   }
 #endif
-  if (n >= 16) {
+  if (n >= 16 && paths.vector_types) {
     Pixels16 differences{};
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) write16(i, differences);
