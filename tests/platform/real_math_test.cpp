@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/exact_trig.h"
 #include "platform/stored_real.h"
+#include "support/exact_trig.h"
 
 namespace vellumar {
 namespace {
