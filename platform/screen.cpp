@@ -447,20 +447,31 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
     }
     return;
   }
+  // The pixel's place in the buffer moves by one of two fixed steps: the major one every step,
+  // the minor one whenever the remainder reaches 2n. Every step from `first` to `last` is on
+  // the screen; the place past the last one is never used.
   Pixels& pixels = Storage();
+  const std::int64_t row_step = kScreenWidth;
+  const std::int64_t major_step = x_major ? major_sign : major_sign * row_step;
+  const std::int64_t minor_step = x_major ? minor_sign * row_step : minor_sign;
+  const auto first_major = static_cast<std::int32_t>(major_start + major_sign * first);
+  const auto first_minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
+  auto at = static_cast<std::int64_t>(x_major ? Index(first_major, first_minor)
+                                              : Index(first_minor, first_major));
+  const std::int64_t two_m = 2 * m;
+  const std::int64_t two_n = 2 * n;
   bool changed = false;
   for (std::int64_t i = first; i <= last; ++i) {
-    const auto major = static_cast<std::int32_t>(major_start + major_sign * i);
-    const auto minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
-    Colour& pixel = x_major ? pixels[Index(major, minor)] : pixels[Index(minor, major)];
+    Colour& pixel = pixels[static_cast<std::size_t>(at)];
     if (pixel != c) {
       pixel = c;
       changed = true;
     }
-    rest += 2 * m;
-    if (rest >= 2 * n) {
-      rest -= 2 * n;
-      ++q;
+    at += major_step;
+    rest += two_m;
+    if (rest >= two_n) {
+      rest -= two_n;
+      at += minor_step;
     }
   }
   if (changed) ++generation_;
