@@ -14,7 +14,6 @@ KeyCode KeyQueue::Pop() {
   const KeyCode key = ring_[head_];
   head_ = (head_ + 1) % kCapacity;
   --count_;
-  ++popped_;
   return key;
 }
 

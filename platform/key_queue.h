@@ -21,14 +21,11 @@ class KeyQueue {
   [[nodiscard]] KeyCode Peek() const { return count_ == 0 ? kNoKey : ring_[head_]; }
   [[nodiscard]] bool empty() const { return count_ == 0; }
   [[nodiscard]] std::size_t size() const { return count_; }
-  // How many words the program has taken out since the start: hosts use it to see consumption.
-  [[nodiscard]] std::uint64_t popped() const { return popped_; }
 
  private:
   std::array<KeyCode, kCapacity> ring_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;
-  std::uint64_t popped_ = 0;
 };
 
 }  // namespace vellumar

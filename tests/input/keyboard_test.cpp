@@ -176,7 +176,6 @@ TEST(KeyQueue, HoldsFifteenWordsInTypingOrderAndDropsTheSixteenth) {
     }
     for (int k = 0; k < 2; ++k) EXPECT_TRUE(queue.Push(KeyCode(next_in++)));
   }
-  EXPECT_EQ(queue.popped(), 40u);
   EXPECT_EQ(Drain(queue).size(), KeyQueue::kCapacity);
 }
 
