@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "input/key_table.h"
-#include "platform/fake_host.h"
 #include "platform/host.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "platform/quit_program.h"
+#include "support/fake_host.h"
 
 namespace vellumar {
 namespace {
@@ -122,7 +122,7 @@ TEST(Keyboard, WaitKeyAndKeyAvailableOverTheTypeAheadQueue) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost host(c.typed);
+    test_support::FakeHost host(c.typed);
     Platform platform(host, PlatformOptions{});
     for (std::uint16_t w : c.queued) ASSERT_TRUE(platform.keys().Push(KeyCode(w)));
     KeyCode last_key;
