@@ -218,6 +218,8 @@
   }
 
   function applyTone() {
+    // What the speaker was told to sound, for the browser test: the sound switch holds it back.
+    if (toneHz > 0 && !muted) state.soundedTones = (state.soundedTones || 0) + 1;
     if (!audio) return;
     const at = audio.currentTime;
     if (toneHz > 0) oscillator.frequency.setValueAtTime(Math.min(toneHz, audio.sampleRate / 2), at);

@@ -77,7 +77,7 @@ describe('taps on the picture', () => {
 
 describe('a phone keyboard', () => {
   it('a word still in composition reaches the program before the key tapped after it', async () => {
-    const desktop = await runDesktop(binary, { seed: SEED, keys: 'Enter F2 "sin" Enter shot:after.png' });
+    const desktop = await runDesktop(binary, { seed: SEED, keys: 'Enter F2 "sin(x)" Enter shot:after.png' });
     const page = await ProgramPage.openAt(session, `${session.origin}/?seed=${SEED}`, PHONE);
     try {
       await tapKey(page, 'Enter');
@@ -86,8 +86,22 @@ describe('a phone keyboard', () => {
       await page.idle();
       await page.page.locator('#text-keys').tap();
       const cdp = await page.context.newCDPSession(page.page);
-      await cdp.send('Input.imeSetComposition', { text: 'sin', selectionStart: 3, selectionEnd: 3 });
+      await page.page.evaluate(() => {
+        window.compositionOpen = false;
+        const control = document.getElementById('text-keys');
+        control.addEventListener('compositionstart', () => { window.compositionOpen = true; });
+        control.addEventListener('compositionend', () => { window.compositionOpen = false; });
+      });
+      await cdp.send('Input.imeSetComposition', { text: 'sin(x)', selectionStart: 6, selectionEnd: 6 });
+      assert.equal(await page.page.evaluate(() => window.compositionOpen), true);
+      // The on-screen Enter while the word is still being composed; the keyboard commits the
+      // word afterwards where the page left it in the control.
       await tapKey(page, 'Enter');
+      if (await page.page.evaluate(() => document.getElementById('text-keys').value !== '')) {
+        await cdp.send('Input.insertText', { text: 'sin(x)' });
+      }
+      await page.page.waitForFunction(() => VellumarHost.state.blocked && VellumarHost.state.keys.length === 0 &&
+        document.getElementById('text-keys').value === '');
       await page.idle();
       await cdp.detach();
       assertSameScreen(await page.screen(), desktop.screens.after, 'the letters, then Enter');
@@ -167,12 +181,25 @@ describe('the sound switch', () => {
       await page.page.reload();
       await page.idle();
       assert.equal(await page.page.locator('#sound').getAttribute('aria-pressed'), 'false', 'remembered');
-      // The error tune still goes to the record while nothing sounds.
+      // The fatal-error tune goes to the record of the tones while nothing sounds.
       await page.press('Enter');
       await page.press('F2');
-      await page.type('q');
+      await page.type('99999999999999999999999999999999999999999999sin(x)');
       await page.press('Enter');
-      assert.ok((await page.state()).tones.length > 0, 'the tones are kept');
+      await page.press('F4');
+      const state = await page.state();
+      assert.ok(state.tones.filter(([, hz]) => hz > 0).length >= 10, 'the tones are kept');
+      assert.equal(state.soundedTones || 0, 0, 'none sounded');
+      // Switched on again and remembered so: the same failure sounds its tune.
+      await page.page.locator('#sound').click();
+      await page.page.reload();
+      await page.idle();
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type('99999999999999999999999999999999999999999999sin(x)');
+      await page.press('Enter');
+      await page.press('F4');
+      assert.ok((await page.state()).soundedTones > 0, 'sound on again: the tune sounds');
     } finally {
       await page.close();
     }
