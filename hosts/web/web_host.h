@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "hosts/web/delay_pacer.h"
