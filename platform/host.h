@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "platform/key_queue.h"
 #include "platform/screen.h"
+#include "platform/tap_area.h"
 
 namespace vellumar {
 
@@ -61,6 +63,9 @@ class Host {
   virtual void KeyRead() {}
   // The program wrote the whole file `path` (a report), as the user named it.
   virtual void FileWritten(const std::filesystem::path& /*path*/) {}
+  // The places that now work as keys when tapped, window buttons first; told whenever they
+  // change, an empty list when nothing drawn can be tapped. Valid only during the call.
+  virtual void TapAreasChanged(std::span<const TapArea> /*areas*/) {}
 
   // The run is over, whatever ended it (also a failure nobody handled). `screen` is the screen
   // as the run left it, and gone after this call: a host that shows or keeps the last picture

@@ -44,6 +44,15 @@ void Platform::Delay(std::uint32_t ms) {
   host_.SleepUntil(host_.NowMs() + ms);
 }
 
+void Platform::SetTapAreas(TapLayer layer, std::vector<TapArea> areas) {
+  std::vector<TapArea>& held = layer == TapLayer::kWindow ? window_taps_ : status_taps_;
+  if (held == areas) return;
+  held = std::move(areas);
+  std::vector<TapArea> all = window_taps_;
+  all.insert(all.end(), status_taps_.begin(), status_taps_.end());
+  host_.TapAreasChanged(all);
+}
+
 void Platform::Randomize() {
   if (options_.seed) {
     random_.Seed(*options_.seed);

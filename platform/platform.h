@@ -14,6 +14,7 @@
 #include "platform/key_queue.h"
 #include "platform/random.h"
 #include "platform/screen.h"
+#include "platform/tap_area.h"
 
 namespace vellumar {
 
@@ -60,6 +61,10 @@ class Platform {
   // Tells the host that the program wrote the whole file `path`.
   void NoteFileWritten(const std::filesystem::path& path) { host_.FileWritten(path); }
 
+  // Puts up the areas that a layer of the screen now offers for tapping, in place of the ones it
+  // offered before; the host hears of a change at once.
+  void SetTapAreas(TapLayer layer, std::vector<TapArea> areas);
+
   [[nodiscard]] Host& host() { return host_; }
   [[nodiscard]] Screen& screen() { return screen_; }
   [[nodiscard]] Graphics& graphics() { return graphics_; }
@@ -78,6 +83,8 @@ class Platform {
   Heap heap_;
   RandomGenerator random_;
   Graphics graphics_;
+  std::vector<TapArea> window_taps_;
+  std::vector<TapArea> status_taps_;
   std::uint64_t told_generation_ = 0;  // the screen's generation when the host was last told
 };
 

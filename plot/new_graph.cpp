@@ -38,7 +38,7 @@ constexpr ExtendedReal kOne = ExtendedReal::FromInt(1);
 }  // namespace
 
 void NewGraph(Platform& platform, PlotState& state) {
-  const Text text = InputLine(platform, state, kNewGraphTitle);
+  const Text text = InputLine(platform, state, kNewGraphTitle, InputLetters::kLatinKeys);
   ApplyFunctionText(platform, state, text);
 }
 

@@ -44,6 +44,7 @@ enum class OptionName {
   kTimeLimit,
   kScale,
   kRecord,
+  kMute,
 };
 
 // Which runs take an option.
@@ -71,6 +72,9 @@ constexpr Option kOptions[] = {
     {"--time-limit", OptionName::kTimeLimit, true, Runs::kHeadless},
     {"--scale", OptionName::kScale, true, Runs::kWindow},
     {"--record", OptionName::kRecord, true, Runs::kWindow},
+    // Taken by both runs so one command line serves both; the headless sound log is a record
+    // of the tones, not their sound, and stays the same.
+    {"--mute", OptionName::kMute, false, Runs::kBoth},
 };
 
 const Option* FindOption(std::string_view spelling, bool headless) {
@@ -145,6 +149,7 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
     case OptionName::kHeadless:
     case OptionName::kHelp:
     case OptionName::kVersion:
+    case OptionName::kMute:
       break;
   }
 }
@@ -189,6 +194,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
         if (!headless && help_or_version) throw Refusal(std::string(argv[i]) + " is given alone");
         throw Refusal(std::string(arg) + " takes no value");
       }
+      if (option->name == OptionName::kMute) line.mute = true;
       if (help_or_version && !alone_flag) {
         alone_flag = std::string(arg);
         help = option->name == OptionName::kHelp;
@@ -292,9 +298,10 @@ one of SIN, COS, TG and CTG, and see its graph and its analysis. The program spe
 its menus, messages and help are in Russian, as in the original DOS program.
 
 Usage:
-  vellumar [--scale integer|fit|N] [--seed N] [--record FILE]
+  vellumar [--scale integer|fit|N] [--seed N] [--record FILE] [--mute]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
+                      [--mute]
   vellumar -h | --help
   vellumar -V | --version
 
@@ -306,6 +313,7 @@ In a window:
   --seed N             fix the random generator (graph colours, the demo);
                        without it the clock seeds it
   --record FILE        write the keys of the session to FILE as a key script
+  --mute               sound no tone (headless runs have no sound; their log is kept)
 
 Without a window (--headless), on a virtual clock that never waits for real:
   --keys SCRIPT        the keys to type, as a key script

@@ -48,6 +48,8 @@ struct CommandLine {
   // The window.
   ScaleMode scale;                         // by default integer from twice the size, else fit
   std::optional<std::string> record_path;  // write the session's keys there as a key script
+  // Both runs: the speaker sounds nothing (the headless sound log is written all the same).
+  bool mute = false;
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 

@@ -67,6 +67,16 @@ std::optional<ScaleMode> ParseScaleMode(std::string_view text) {
   return ScaleMode{ScaleKind::kFixed, factor};
 }
 
+std::optional<ScreenPixel> ScreenPixelAt(const Placement& placement, int x, int y) {
+  const PixelRect& rect = placement.rect;
+  if (rect.w <= 0 || rect.h <= 0) return std::nullopt;
+  if (x < rect.x || y < rect.y || x >= rect.x + rect.w || y >= rect.y + rect.h) return std::nullopt;
+  // In 64 bits: a picture 16 times the screen times a screen column still fits easily.
+  const auto column = static_cast<std::int64_t>(x - rect.x) * kScreenWidth / rect.w;
+  const auto row = static_cast<std::int64_t>(y - rect.y) * kScreenHeight / rect.h;
+  return ScreenPixel{static_cast<int>(column), static_cast<int>(row)};
+}
+
 Placement PlacePicture(PixelSize output, ScaleMode mode) {
   output.w = std::max(output.w, 1);
   output.h = std::max(output.h, 1);

@@ -61,6 +61,15 @@ struct Placement {
 // window keeps PlacePicture's automatic mode.
 [[nodiscard]] Placement PlaceFillingPicture(PixelSize output);
 
+// The screen pixel under an output position (x, y) of a picture placed at `placement`; none
+// outside the picture (on the black bars around it).
+struct ScreenPixel {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(ScreenPixel, ScreenPixel) = default;
+};
+[[nodiscard]] std::optional<ScreenPixel> ScreenPixelAt(const Placement& placement, int x, int y);
+
 // What the window manager adds around a window's inside: its title bar and borders.
 struct FrameBorders {
   int top = 0;

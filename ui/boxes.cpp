@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 #include "ui/bitmap_font.h"
 #include "ui/screen_save.h"
+#include "ui/tap_areas.h"
 
 namespace vellumar {
 
@@ -80,6 +81,7 @@ void ShowStatus(Platform& platform, const UiState& state, std::string_view marke
   graphics.Bar(kStatusBarRect.left, kStatusBarRect.top, kStatusBarRect.right,
                kStatusBarRect.bottom);
   DrawMarkedText(platform.screen(), kStatusTextAt.x, kStatusTextAt.y, marked_text, state.font);
+  platform.SetTapAreas(TapLayer::kStatusLine, StatusLineTapAreas(marked_text));
 }
 
 void DrawButton(Platform& platform, const UiState& state, std::int32_t x, std::int32_t y,

@@ -3,9 +3,11 @@
 
 #include "input/key_table.h"
 #include "input/keyboard.h"
+#include "input/russian_layout.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
 #include "ui/dialog_texts.h"
+#include "ui/tap_areas.h"
 
 namespace vellumar {
 
@@ -24,8 +26,17 @@ constexpr Point kNoButtonAt{340, 240};
 // The selection mark is the button's own outline, one pixel outside its box.
 constexpr Rect kYesOutline = Rect::FromCorners(219, 239, 301, 271);
 constexpr Rect kNoOutline = Rect::FromCorners(339, 239, 421, 271);
+constexpr Rect kOkOutline = Rect::FromCorners(279, 239, 361, 271);
 constexpr Colour kSelectedOutline = kWhite;
 constexpr Colour kPlainOutline = kBlack;
+
+// A tap on a button types what selects it and then Enter, so it gives what the keys give.
+std::vector<TapArea> OkButtonTaps() {
+  return {TapArea{kOkOutline, {kKeyEnter}}};
+}
+std::vector<TapArea> YesNoButtonTaps() {
+  return {TapArea{kYesOutline, {kKeyLeft, kKeyEnter}}, TapArea{kNoOutline, {kKeyRight, kKeyEnter}}};
+}
 
 constexpr Point kEditionShadowAt{261, 210};
 constexpr Point kEditionAt{260, 209};
@@ -71,7 +82,10 @@ void ShowMessage(Platform& platform, UiState& state, std::string_view title,
   DrawDialogWindow(platform, state, kDialogRect, title, kContinueStatus);
   DrawText(platform.screen(), CentredTextX(text), kDialogTextY, text, kBlack, state.font);
   DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
-  WaitForNoticeClose(platform, state);
+  {
+    const WindowTapAreas taps(platform, OkButtonTaps());
+    WaitForNoticeClose(platform, state);
+  }
   CloseDialog(platform, state);
 }
 
@@ -83,7 +97,10 @@ void ShowAbout(Platform& platform, UiState& state) {
            state.font);
   DrawText(platform.screen(), kEditionAt.x, kEditionAt.y, kAboutEdition, kBlack, state.font);
   DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
-  WaitForNoticeClose(platform, state);
+  {
+    const WindowTapAreas taps(platform, OkButtonTaps());
+    WaitForNoticeClose(platform, state);
+  }
   CloseDialog(platform, state);
 }
 
@@ -97,6 +114,7 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
   bool yes_selected = true;
   DrawOutline(graphics, kYesOutline, kSelectedOutline);
   bool answer = false;
+  const WindowTapAreas taps(platform, YesNoButtonTaps());
   for (;;) {
     WaitKey(platform, state.last_key);
     const KeyCode key = state.last_key;
@@ -120,11 +138,13 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
       break;
     }
   }
+  // The buttons go before the window does; the guard only covers a way out by a throw.
+  platform.SetTapAreas(TapLayer::kWindow, {});
   CloseDialog(platform, state);
   return answer;
 }
 
-Text InputLine(Platform& platform, UiState& state, std::string_view title) {
+Text InputLine(Platform& platform, UiState& state, std::string_view title, InputLetters letters) {
   SaveScreenRect(platform, state);
   Text text;
   std::int32_t echo_offset = 0;
@@ -148,7 +168,10 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title) {
       start_again = true;
       continue;
     }
-    const char byte = static_cast<char>(key.character());
+    // Changed from the DOS version: a line that can only hold Latin letters reads a Cyrillic
+    // one as the letter on its key, so that the Russian layout left on still types the text.
+    const char byte = static_cast<char>(
+        letters == InputLetters::kLatinKeys ? LatinOnSameKey(key.character()) : key.character());
     if (echo_offset < kEchoLimit) {
       DrawText(platform.screen(), kEchoX + echo_offset, kEchoY, std::string_view(&byte, 1), kBlack,
                state.font);

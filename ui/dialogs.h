@@ -13,7 +13,11 @@ void ShowMessage(Platform& platform, UiState& state, std::string_view title, std
 void ShowAbout(Platform& platform, UiState& state);
 // True for "Да", false for "Нет".
 bool Confirm(Platform& platform, UiState& state, std::string_view question);
-// The typed bytes, at most 255, exactly as typed; possibly empty.
-Text InputLine(Platform& platform, UiState& state, std::string_view title);
+// How the line takes letters: as typed, or with the Russian layout's letters read as the Latin
+// letters on the same keys (for a line whose text can only ever hold Latin letters).
+enum class InputLetters { kAsTyped, kLatinKeys };
+// The typed bytes, at most 255, exactly as typed (or as read, see InputLetters); possibly empty.
+Text InputLine(Platform& platform, UiState& state, std::string_view title,
+               InputLetters letters = InputLetters::kAsTyped);
 
 }  // namespace vellumar

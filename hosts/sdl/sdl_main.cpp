@@ -108,6 +108,7 @@ int SdlMain(const CommandLine& line) {
     const auto speaker = std::make_unique<Speaker>();
     if (!speaker->has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
     const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get());
+    host->set_muted(line.mute);
     const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';

@@ -21,6 +21,8 @@ constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr int kMaxScreenshots = 1000;
 // How long the title tells what became of a screenshot.
 constexpr std::uint64_t kTitleNoteUs = 3 * kMicrosecondsPerSecond;
+// How long the pointer stays over the full-screen picture without moving.
+constexpr std::uint64_t kPointerIdleUs = 2 * kMicrosecondsPerSecond;
 
 }  // namespace
 
@@ -53,6 +55,10 @@ void WindowHost::PictureReady() {
   picture_ready_ = true;
 }
 
+void WindowHost::TapAreasChanged(std::span<const TapArea> areas) {
+  tap_areas_.assign(areas.begin(), areas.end());
+}
+
 void WindowHost::KeyRead() {
   if (recorder_ != nullptr) recorder_->KeyConsumed(NowUs() / kMicrosecondsPerMs);
 }
@@ -72,6 +78,9 @@ void WindowHost::WaitForKey() {
     std::uint64_t wake_us = frame_due_us;
     if (title_reset_us_ != 0 && (wake_us == 0 || title_reset_us_ < wake_us)) {
       wake_us = title_reset_us_;
+    }
+    if (pointer_hide_us_ != 0 && (wake_us == 0 || pointer_hide_us_ < wake_us)) {
+      wake_us = pointer_hide_us_;
     }
     SDL_Event event;
     if (wake_us == 0) {
@@ -132,6 +141,7 @@ void WindowHost::Poll() {
 }
 
 void WindowHost::ToneOn(std::uint32_t hz) {
+  if (muted_) return;
   speaker_.ToneOn(hz);
 }
 
@@ -162,6 +172,7 @@ void WindowHost::DrainEvents() {
     title_reset_us_ = 0;
     window_.SetTitleNote({});
   }
+  HidePointerIfIdle();
 }
 
 bool WindowHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
@@ -177,6 +188,7 @@ bool WindowHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
   if (toggles) {
     window_.ToggleFullscreen();
     redraw_ = true;
+    PointerMoved();
   } else {
     SaveScreenshot();
   }
@@ -189,6 +201,39 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
   translator_.Feed(event, words_);
   QueueWords();
   switch (event.type) {
+    case SDL_KEYDOWN:
+      if (window_.fullscreen()) HidePointer();
+      break;
+    case SDL_MOUSEMOTION:
+      PointerMoved();
+      break;
+    // A finger is taken from its own events; the mouse events SDL makes from it are left out,
+    // so a tap presses its keys once.
+    case SDL_MOUSEBUTTONDOWN:
+      PointerMoved();
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+        PointerDown(event.button.x, event.button.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+        PointerUp(event.button.x, event.button.y);
+      }
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP: {
+      int w = 0;
+      int h = 0;
+      SDL_GetWindowSize(window_.handle(), &w, &h);
+      const int x = static_cast<int>(event.tfinger.x * static_cast<float>(w));
+      const int y = static_cast<int>(event.tfinger.y * static_cast<float>(h));
+      if (event.type == SDL_FINGERDOWN) {
+        PointerDown(x, y);
+      } else {
+        PointerUp(x, y);
+      }
+      break;
+    }
     case SDL_QUIT:
       // Closing the window ends the program as its quit keys do.
       if (recorder_ != nullptr) recorder_->Finish("ended by a quit request: the window was closed");
@@ -228,6 +273,46 @@ void WindowHost::QueueWords() {
     }
   }
   words_.clear();
+}
+
+std::optional<std::vector<KeyCode>> WindowHost::KeysUnder(int x, int y) const {
+  const auto pixel = ScreenPixelAt(window_.placement(), x, y);
+  if (!pixel) return std::nullopt;
+  return KeysAt(tap_areas_, Point{pixel->x, pixel->y});
+}
+
+void WindowHost::PointerDown(int x, int y) {
+  pressed_ = KeysUnder(x, y);
+}
+
+void WindowHost::PointerUp(int x, int y) {
+  // Keys typed before the tap reach the queue first.
+  translator_.Flush(words_);
+  if (pressed_ && KeysUnder(x, y) == pressed_) {
+    words_.insert(words_.end(), pressed_->begin(), pressed_->end());
+  }
+  pressed_.reset();
+  QueueWords();
+}
+
+void WindowHost::PointerMoved() {
+  if (pointer_hidden_) {
+    SDL_ShowCursor(SDL_ENABLE);
+    pointer_hidden_ = false;
+  }
+  pointer_hide_us_ = window_.fullscreen() ? NowUs() + kPointerIdleUs : 0;
+}
+
+void WindowHost::HidePointerIfIdle() {
+  if (pointer_hide_us_ == 0 || NowUs() < pointer_hide_us_) return;
+  pointer_hide_us_ = 0;
+  if (window_.fullscreen()) HidePointer();
+}
+
+void WindowHost::HidePointer() {
+  if (pointer_hidden_) return;
+  SDL_ShowCursor(SDL_DISABLE);
+  pointer_hidden_ = true;
 }
 
 std::uint64_t WindowHost::FrameDue() const {

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ class WindowHost : public Host {
   void GraphicsMode(bool on) override;
   void PictureReady() override;
   void KeyRead() override;
+  void TapAreasChanged(std::span<const TapArea> areas) override;
+
+  // No tone is sounded while muted (--mute).
+  void set_muted(bool muted) { muted_ = muted; }
 
  private:
   [[nodiscard]] std::uint64_t NowUs() const;
@@ -42,6 +48,15 @@ class WindowHost : public Host {
   // F11 and Alt+Enter (full screen) and F12 (screenshot): true when the key was one of them.
   bool HandleWindowKey(const SDL_KeyboardEvent& key);
   void QueueWords();
+  // A press or release of the left button or a finger at window position (x, y).
+  void PointerDown(int x, int y);
+  void PointerUp(int x, int y);
+  [[nodiscard]] std::optional<std::vector<KeyCode>> KeysUnder(int x, int y) const;
+  // In full screen the pointer hides after a while without moving and while the student types;
+  // a movement brings it back. Outside full screen it always shows.
+  void PointerMoved();
+  void HidePointerIfIdle();
+  void HidePointer();
   // When the screen may next be shown: 0 when it shows what is there already, otherwise one
   // display frame after the last time (at once for the first).
   [[nodiscard]] std::uint64_t FrameDue() const;
@@ -68,6 +83,13 @@ class WindowHost : public Host {
   std::uint64_t last_present_us_ = 0;
   std::uint64_t present_cost_us_ = 0;  // how long showing a frame takes, estimated
   std::uint64_t title_reset_us_ = 0;   // when the title's note ends; 0 for none
+  bool muted_ = false;
+  std::vector<TapArea> tap_areas_;
+  // The keys of the area the pointer went down on; they are typed when it comes up on the same
+  // area, as a button does.
+  std::optional<std::vector<KeyCode>> pressed_;
+  std::uint64_t pointer_hide_us_ = 0;  // when an idle pointer hides in full screen; 0 for none
+  bool pointer_hidden_ = false;
 };
 
 }  // namespace vellumar

@@ -228,6 +228,20 @@
   let oscillator = null;
   let gain = null;
   let toneHz = 0;
+  // The sound switch, remembered by the browser: a class of thirty devices may want silence.
+  // The tones are still kept in state.tones, only not sounded.
+  const MUTED = 'vellumar.mute';
+  let muted = false;
+
+  function setMuted(on) {
+    muted = on;
+    const button = document.getElementById('sound');
+    if (button) {
+      button.setAttribute('aria-pressed', on ? 'false' : 'true');
+      button.textContent = on ? 'Звук выключен' : 'Звук включён';
+    }
+    applyTone();
+  }
 
   function startAudio() {
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -251,10 +265,12 @@
   }
 
   function applyTone() {
+    // What the speaker was told to sound, for the browser test: the sound switch holds it back.
+    if (toneHz > 0 && !muted) state.soundedTones = (state.soundedTones || 0) + 1;
     if (!audio) return;
     const at = audio.currentTime;
     if (toneHz > 0) oscillator.frequency.setValueAtTime(Math.min(toneHz, audio.sampleRate / 2), at);
-    gain.gain.setValueAtTime(toneHz > 0 ? SPEAKER_GAIN : 0, at);
+    gain.gain.setValueAtTime(toneHz > 0 && !muted ? SPEAKER_GAIN : 0, at);
   }
 
   const TYPED_KEPT = 64;
@@ -326,6 +342,7 @@
   // no key events for characters) goes to the program as typed keys, and the control stays
   // empty. Keys that type no character (Enter, Esc, Backspace, F-keys) come as on the page.
   let textKeys = null;
+  let composing = false;
 
   // A key down in the text control. A typed character is left to the control, whose input
   // event hands it over (so it comes once, also from a phone's keyboard, which sends no key
@@ -361,11 +378,88 @@
     });
   }
 
-  // One tap of an on-screen key: the word as the real key gives it.
+  // One tap of an on-screen key: the word as the real key gives it. A word the phone's keyboard
+  // is still composing is finished first and goes before the key, in the order the student made
+  // them: the letters of "sin", then Enter.
   function tapKey(word) {
     startAudio();
-    stopLink();
-    queueWord(word, false);
+    finishComposition();
+    VellumarKeys.whenReady(() => {
+      stopLink();
+      queueWord(word, false);
+    });
+  }
+
+  // Takes what the text control holds now, also a word in composition, and ends the
+  // composition, so that its compositionend finds the control empty and types nothing twice.
+  function finishComposition() {
+    if (!textKeys || textKeys.value === '') return;
+    takeText();
+    if (composing && document.activeElement === textKeys) {
+      composing = false;
+      textKeys.blur();
+      textKeys.focus({ preventScroll: true });
+    }
+  }
+
+  // Taps and clicks on the picture: what the program drew as a key name or a button presses its
+  // keys, when the pointer goes down and up on the same one. The areas come from the program.
+  let tapAreas = [];
+  let pressedArea = null;
+
+  function areaAt(e) {
+    const rect = canvas.getBoundingClientRect();
+    if (rect.width <= 0 || rect.height <= 0) return null;
+    const x = Math.floor((e.clientX - rect.left) * WIDTH / rect.width);
+    const y = Math.floor((e.clientY - rect.top) * HEIGHT / rect.height);
+    if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) return null;
+    return tapAreas.find((a) => x >= a[0] && x <= a[2] && y >= a[1] && y <= a[3]) || null;
+  }
+
+  function setUpPictureTaps() {
+    canvas.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      pressedArea = running() ? areaAt(e) : null;
+    });
+    canvas.addEventListener('pointerup', (e) => {
+      const area = pressedArea;
+      pressedArea = null;
+      if (!area || e.button !== 0 || areaAt(e) !== area || !running()) return;
+      startAudio();
+      finishComposition();
+      VellumarKeys.whenReady(() => {
+        stopLink();
+        for (const word of area[4]) queueWord(word, false);
+      });
+    });
+    canvas.addEventListener('pointercancel', () => { pressedArea = null; });
+  }
+
+  // In full screen the pointer leaves the picture after two seconds without moving, and while
+  // the student types; a movement brings it back.
+  const POINTER_IDLE_MS = 2000;
+  let pointerTimer = null;
+
+  function hidePointer() {
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      document.body.classList.add('pointer-hidden');
+    }
+  }
+
+  function pointerMoved() {
+    document.body.classList.remove('pointer-hidden');
+    clearTimeout(pointerTimer);
+    pointerTimer = setTimeout(hidePointer, POINTER_IDLE_MS);
+  }
+
+  // After the end a fresh run: the page again, without a key link, whose keys are played.
+  function restart() {
+    try {
+      if (location.hash) history.replaceState(null, '', location.pathname + location.search);
+    } catch (e) {
+      // a page whose address cannot change: the reload plays the link again, which is harmless
+    }
+    location.reload();
   }
 
   const KEYS_SHOWN = 'vellumar.keys';
@@ -377,7 +471,11 @@
       textKeys.addEventListener('input', (e) => {
         if (!e.isComposing) takeText();
       });
-      textKeys.addEventListener('compositionend', takeText);
+      textKeys.addEventListener('compositionstart', () => { composing = true; });
+      textKeys.addEventListener('compositionend', () => {
+        composing = false;
+        takeText();
+      });
       // A phone keyboard's backspace in an empty control gives no key event, only this.
       textKeys.addEventListener('beforeinput', (e) => {
         if (e.inputType === 'deleteContentBackward' && textKeys.value === '') {
@@ -392,6 +490,28 @@
       button.addEventListener('pointerdown', (e) => e.preventDefault());
       button.addEventListener('click', () => tapKey(word));
     }
+    for (const button of document.querySelectorAll('.restart')) {
+      button.addEventListener('click', restart);
+    }
+    setUpPictureTaps();
+    document.addEventListener('pointermove', pointerMoved);
+    document.addEventListener('keydown', hidePointer);
+    document.addEventListener('fullscreenchange', pointerMoved);
+    let mutedWanted = null;
+    try {
+      mutedWanted = localStorage.getItem(MUTED);
+    } catch (e) {
+      // storage may be off: the switch still works for this visit
+    }
+    setMuted(mutedWanted === '1');
+    document.getElementById('sound')?.addEventListener('click', () => {
+      setMuted(!muted);
+      try {
+        localStorage.setItem(MUTED, muted ? '1' : '0');
+      } catch (e) {
+        // not kept: fine
+      }
+    });
     // Tapping the picture gives the keys back to the program, out of any page control.
     canvas.addEventListener('pointerdown', () => {
       if (document.activeElement && document.activeElement !== canvas) document.activeElement.blur();
@@ -691,6 +811,12 @@
     playKeyLink,
     badKeyLink,
 
+    // The areas of the screen that press keys when tapped: [[left, top, right, bottom, [words]]].
+    tapAreas(areas) {
+      tapAreas = areas;
+      state.tapAreas = areas;
+    },
+
     // The program's screen as it stands, 640x480 (the browser test reads it).
     frameCanvas() {
       return frame;
@@ -721,7 +847,9 @@
       endLink('');
       toneHz = 0;
       applyTone();
-      showNotice('Программа завершена (код ' + status + '). Обновите страницу (F5), чтобы начать снова.', false, true);
+      tapAreas = [];
+      document.body.classList.add('ended');
+      showNotice('Программа завершена (код ' + status + '). Нажмите «Начать заново», чтобы начать снова.', false, true);
     },
   };
 

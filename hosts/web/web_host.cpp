@@ -29,6 +29,7 @@ EM_JS(void, JsOfferFile, (const char* name, const unsigned char* bytes, int size
   VellumarHost.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
 EM_JS(void, JsEnded, (int status), { VellumarHost.ended(status); });
+EM_JS(void, JsTapAreas, (const char* json), { VellumarHost.tapAreas(JSON.parse(UTF8ToString(json))); });
 // clang-format on
 
 namespace vellumar {
@@ -177,9 +178,27 @@ void WebHost::ReportFailure(std::string_view line) {
   JsErrorLine(std::string(line).c_str());
 }
 
+void WebHost::TapAreasChanged(std::span<const TapArea> areas) {
+  // [[left, top, right, bottom, [word, ...]], ...] in screen pixels, corners included.
+  std::string json = "[";
+  for (const TapArea& tap : areas) {
+    if (json.size() > 1) json += ',';
+    json += '[' + std::to_string(tap.area.left) + ',' + std::to_string(tap.area.top) + ',' +
+            std::to_string(tap.area.right) + ',' + std::to_string(tap.area.bottom) + ",[";
+    for (std::size_t i = 0; i < tap.keys.size(); ++i) {
+      if (i > 0) json += ',';
+      json += std::to_string(tap.keys[i].word);
+    }
+    json += "]]";
+  }
+  json += ']';
+  JsTapAreas(json.c_str());
+}
+
 void WebHost::RunEnded(Screen& screen) {
   // Exact even when a failure nobody handled ended the run mid-drawing.
   Present(screen);
+  JsTapAreas("[]");
   screen_ = nullptr;
   keys_ = nullptr;
 }

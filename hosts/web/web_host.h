@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "hosts/web/delay_pacer.h"
@@ -35,6 +36,8 @@ class WebHost final : public Host {
   void PictureReady() override;
   // A saved report is handed to the user as a download at once, under its file name.
   void FileWritten(const std::filesystem::path& path) override;
+  // What the drawn key names and buttons press goes to the page, which looks up its taps there.
+  void TapAreasChanged(std::span<const TapArea> areas) override;
   // The last screen goes to the page, which keeps showing it after the run.
   void RunEnded(Screen& screen) override;
 

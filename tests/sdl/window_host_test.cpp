@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -154,6 +155,100 @@ TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12AltEnterNeverDo) {
   PushKey(SDL_SCANCODE_Q, KMOD_LCTRL, SDLK_q, nullptr);
   host_->Poll();
   EXPECT_EQ(QueuedWords(), (std::vector<std::uint16_t>{0x3C00, 0x1F73, 0x1C0D, 0x1011}));
+}
+
+// Clicks and fingers on the picture press the keys of the area under them, once, when they go
+// down and up on the same area; the mouse events SDL makes from a finger are not taken twice.
+TEST_F(WindowHostTest, ClicksAndFingersOnADrawnAreaPressItsKeys) {
+  const std::vector<TapArea> areas = {
+      TapArea{Rect::FromCorners(10, 10, 29, 29), {KeyCode(0x3B00)}},
+      TapArea{Rect::FromCorners(300, 400, 339, 429), {KeyCode(0x4B00), KeyCode(0x1C0D)}},
+  };
+  host_->TapAreasChanged(areas);
+  host_->Poll();  // the first picture places the screen in the window
+  const Placement placement = window_->placement();
+  ASSERT_GT(placement.rect.w, 0);
+  int window_w = 0;
+  int window_h = 0;
+  SDL_GetWindowSize(window_->handle(), &window_w, &window_h);
+  const auto at = [&](int px, int py) {
+    return std::pair{placement.rect.x + (2 * px + 1) * placement.rect.w / (2 * kScreenWidth),
+                     placement.rect.y + (2 * py + 1) * placement.rect.h / (2 * kScreenHeight)};
+  };
+  const auto button = [&](Uint32 type, Uint8 which_button, std::pair<int, int> where,
+                          Uint32 which = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = which_button;
+    event.button.which = which;
+    event.button.x = where.first;
+    event.button.y = where.second;
+    Push(event);
+  };
+  const auto finger = [&](Uint32 type, std::pair<int, int> where) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.x = (static_cast<float>(where.first) + 0.5f) / static_cast<float>(window_w);
+    event.tfinger.y = (static_cast<float>(where.second) + 0.5f) / static_cast<float>(window_h);
+    Push(event);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+    std::vector<std::uint16_t> words;
+  };
+  const Case cases[] = {
+      {"a click",
+       [&] {
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(15, 15));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(20, 25));
+       },
+       {0x3B00}},
+      {"a button's keys in order",
+       [&] {
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(320, 410));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(320, 410));
+       },
+       {0x4B00, 0x1C0D}},
+      {"down on one area, up on another",
+       [&] {
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(320, 410));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(15, 15));
+       },
+       {}},
+      {"the right button",
+       [&] {
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, at(15, 15));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, at(15, 15));
+       },
+       {}},
+      {"outside every area",
+       [&] {
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(200, 200));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(200, 200));
+       },
+       {}},
+      {"a finger, with the mouse events made from it",
+       [&] {
+         finger(SDL_FINGERDOWN, at(15, 15));
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(15, 15), SDL_TOUCH_MOUSEID);
+         finger(SDL_FINGERUP, at(15, 15));
+         button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(15, 15), SDL_TOUCH_MOUSEID);
+       },
+       {0x3B00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.gesture();
+    host_->Poll();
+    EXPECT_EQ(QueuedWords(), c.words);
+  }
+  // Once the areas are gone, a click there presses nothing.
+  host_->TapAreasChanged({});
+  button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, at(15, 15));
+  button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, at(15, 15));
+  host_->Poll();
+  EXPECT_EQ(QueuedWords(), std::vector<std::uint16_t>{});
 }
 
 TEST_F(WindowHostTest, F12SavesTheScreenUnderTheNextFreeName) {

@@ -37,7 +37,8 @@ std::string Describe(const CommandLine& line) {
          text(line.screenshot) + ", sound log " + text(line.sound_log) + ", heap limit " +
          number(line.heap_limit) + ", time limit " + std::to_string(line.time_limit_ms) +
          ", scale " + std::to_string(static_cast<int>(line.scale.kind)) + "/" +
-         std::to_string(line.scale.factor) + ", record " + text(line.record_path);
+         std::to_string(line.scale.factor) + ", record " + text(line.record_path) + ", mute " +
+         std::to_string(line.mute);
 }
 
 CommandLine LineOf(RunKind run) {
@@ -108,6 +109,11 @@ TEST(CommandLine, EachRunTakesItsOwnOptions) {
          l.scale = {ScaleKind::kFixed, 16};
        })},
       {{"--record", "--seed"}, window([](CommandLine& l) { l.record_path = "--seed"; })},
+      {{"--mute"}, window([](CommandLine& l) { l.mute = true; })},
+      {{"--headless", "--mute", "--keys", "F10"}, headless([](CommandLine& l) {
+         l.mute = true;
+         l.keys = "F10";
+       })},
   };
   for (const auto& c : cases) {
     try {
@@ -131,6 +137,7 @@ TEST(CommandLine, ARefusalSaysWhyAndWhereToLook) {
       {{"--keys", "F10"}, "unknown option \"--keys\" (see vellumar --help)"},
       {{"--time-limit=5"}, "unknown option \"--time-limit=5\" (see vellumar --help)"},
       {{"--headless=yes"}, "unknown option \"--headless=yes\" (see vellumar --help)"},
+      {{"--mute=yes"}, "--mute takes no value (see vellumar --help)"},
       {{"--seed"}, "missing value for --seed (see vellumar --help)"},
       {{"--seed", "-1"}, "bad number for --seed: \"-1\" (see vellumar --help)"},
       {{"--seed", "4294967296"}, "bad number for --seed: \"4294967296\" (see vellumar --help)"},

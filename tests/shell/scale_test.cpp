@@ -106,6 +106,37 @@ TEST(PlaceFillingPicture, WholeMultiplesOnlyWhereTheyLeaveAtMostAQuarterUnused) 
   }
 }
 
+TEST(ScreenPixelAt, MapsAnOutputPositionToTheScreenPixelUnderIt) {
+  struct Case {
+    Placement placement;
+    int x, y;
+    std::optional<ScreenPixel> pixel;
+  };
+  const Placement doubled{{0, 0, 1280, 960}, 2};
+  const Placement letterboxed{{80, 60, 1280, 960}, 2};  // 1440x1080, bars around
+  const Placement fitted{{0, 0, 1000, 750}, 2};         // not a whole multiple
+  const Case cases[] = {
+      {doubled, 0, 0, ScreenPixel{0, 0}},
+      {doubled, 1, 1, ScreenPixel{0, 0}},
+      {doubled, 2, 3, ScreenPixel{1, 1}},
+      {doubled, 1279, 959, ScreenPixel{639, 479}},
+      {doubled, 1280, 100, std::nullopt},
+      {doubled, -1, 0, std::nullopt},
+      {letterboxed, 79, 100, std::nullopt},
+      {letterboxed, 80, 60, ScreenPixel{0, 0}},
+      {letterboxed, 80 + 640, 60 + 940, ScreenPixel{320, 470}},
+      {letterboxed, 1359, 1019, ScreenPixel{639, 479}},
+      {letterboxed, 1360, 1019, std::nullopt},
+      {fitted, 999, 749, ScreenPixel{639, 479}},
+      {fitted, 500, 375, ScreenPixel{320, 240}},
+      {Placement{{0, 0, 0, 0}, 1}, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(ScreenPixelAt(c.placement, c.x, c.y), c.pixel);
+  }
+}
+
 TEST(InitialWindowSize, LargestThatFitsTheUsableDesktopLessTheFrameNeverBelow640x480) {
   const FrameBorders none{};
   const FrameBorders title{24, 1, 1, 1};

@@ -271,6 +271,7 @@ struct InputCase {
   std::vector<KeyCode> keys;  // Enter is added at the end
   std::string text;
   std::string field;  // the glyphs in the field when Enter is pressed, from x 209
+  InputLetters letters = InputLetters::kAsTyped;
 };
 
 TEST(InputLine, CollectsTheTypedBytes) {
@@ -290,6 +291,11 @@ TEST(InputLine, CollectsTheTypedBytes) {
       {"function key gives byte 0", Keys({One(kKeyF1)}), std::string(1, '\0'),
        std::string(1, '\0')},
       {"Cyrillic bytes as typed", TypedKeys("sin(х)"), Bytes("sin(х)"), Bytes("sin(х)")},
+      {"Russian layout read as the Latin keys, shown so", TypedKeys("2ышт(ч)+Ч"), "2sin(x)+X",
+       "2sin(x)+X", InputLetters::kLatinKeys},
+      {"Russian layout, Backspace starts again",
+       Keys({TypedKeys("ыш"), One(kKeyBackspace), TypedKeys("сщы")}), "cos", "cos",
+       InputLetters::kLatinKeys},
       {"255 bytes kept of 300", TypedKeys(three_hundred), three_hundred.substr(0, 255),
        three_hundred.substr(0, 28)},
   };
@@ -300,7 +306,7 @@ TEST(InputLine, CollectsTheTypedBytes) {
     bench.host.on_wait = [&] {
       if (bench.host.keys_given() == c.keys.size()) at_enter = bench.platform.screen();
     };
-    const Text text = InputLine(bench.platform, bench.state, "Title");
+    const Text text = InputLine(bench.platform, bench.state, "Title", c.letters);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(bench.state.last_key, kKeyEnter);
 

@@ -127,5 +127,18 @@ TEST(DialogSession, UnrecognisedFunctionMessageThenTheMainMenuHint) {
   EXPECT_FALSE(AboutBoxShown(result.screen));
 }
 
+TEST(DialogSession, FunctionTypedWithTheRussianLayoutPlotsAsItsLatinKeys) {
+  const HeadlessResult latin = RunWithCodeFont("Enter F2 \"2sin(x+1.5)\" shot:l.png Enter");
+  const HeadlessResult russian = RunWithCodeFont("Enter F2 \"2ышт(ч+1ю5)\" shot:r.png Enter");
+  ASSERT_EQ(latin.shots.size(), 1u);
+  ASSERT_EQ(russian.shots.size(), 1u);
+  // The field shows the Latin letters already while typing, and the graph is the same.
+  EXPECT_FALSE(test_support::FirstDifference(latin.shots[0].screen, russian.shots[0].screen));
+  EXPECT_EQ(test_support::ReadGlyph(russian.shots[0].screen, 217, 243, kLightGrey),
+            (test_support::DrawnGlyph{'s', kBlack}));
+  EXPECT_FALSE(test_support::FirstDifference(latin.screen, russian.screen));
+  EXPECT_EQ(StatusBarText(russian.screen), kHint) << "no error message";
+}
+
 }  // namespace
 }  // namespace vellumar
