@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,7 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   // Text console.
-  void WriteLine(std::string_view cp866_line) { host_.ConsoleLine(cp866_line); }
+  void WriteLine(std::string_view cp866_line);
   void ClearConsole() { host_.ConsoleClear(); }
   void SetConsoleColour(std::uint8_t colour) { host_.ConsoleColour(colour); }
 
@@ -60,6 +61,13 @@ class Platform {
   // Tells the host that the program wrote the whole file `path`.
   void NoteFileWritten(const std::filesystem::path& path) { host_.FileWritten(path); }
 
+  // Tells the host what the screen now says. The texts are code page 866 as drawn; a marked
+  // text's highlight switches are not read. They reach the host in UTF-8.
+  enum class Marks : std::uint8_t { kMarked, kPlain };
+  void Announce(AnnouncementKind kind, std::string_view cp866_title,
+                const std::vector<std::string_view>& cp866_lines = {},
+                Marks marks = Marks::kMarked);
+
   [[nodiscard]] Host& host() { return host_; }
   [[nodiscard]] Screen& screen() { return screen_; }
   [[nodiscard]] Graphics& graphics() { return graphics_; }
@@ -78,7 +86,9 @@ class Platform {
   Heap heap_;
   RandomGenerator random_;
   Graphics graphics_;
-  std::uint64_t told_generation_ = 0;  // the screen's generation when the host was last told
+  std::uint64_t told_generation_ = 0;
+  std::string last_status_;  // the status line as last announced  // the screen's generation when
+                             // the host was last told
 };
 
 }  // namespace vellumar

@@ -39,6 +39,7 @@ enum class OptionName {
   kKeysFile,
   kScreenshot,
   kSoundLog,
+  kTextLog,
   kSeed,
   kHeapLimit,
   kTimeLimit,
@@ -66,6 +67,7 @@ constexpr Option kOptions[] = {
     {"--keys-file", OptionName::kKeysFile, true, Runs::kHeadless},
     {"--screenshot", OptionName::kScreenshot, true, Runs::kHeadless},
     {"--sound-log", OptionName::kSoundLog, true, Runs::kHeadless},
+    {"--text-log", OptionName::kTextLog, true, Runs::kHeadless},
     {"--seed", OptionName::kSeed, true, Runs::kBoth},
     {"--heap-limit", OptionName::kHeapLimit, true, Runs::kHeadless},
     {"--time-limit", OptionName::kTimeLimit, true, Runs::kHeadless},
@@ -123,6 +125,9 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
       break;
     case OptionName::kSoundLog:
       line.sound_log = value;
+      break;
+    case OptionName::kTextLog:
+      line.text_log = value;
       break;
     case OptionName::kSeed:
       line.seed = static_cast<std::uint32_t>(
@@ -289,6 +294,7 @@ Usage:
   vellumar [--scale integer|fit|N] [--seed N] [--record FILE]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
+                      [--text-log FILE]
   vellumar -h | --help
   vellumar -V | --version
 
@@ -307,6 +313,8 @@ Without a window (--headless), on a virtual clock that never waits for real:
   --screenshot FILE.png
                        save the screen as it stands when the run ends
   --sound-log FILE     write one line per tone: START_MS FREQUENCY_HZ DURATION_MS
+  --text-log FILE      write what the screen says as UTF-8 text: one line MS KIND TITLE per
+                       announcement (window, message, alert, echo, status), its lines after a tab
   --seed N             fix the random generator
   --heap-limit BYTES   let the program's heap hand out at most BYTES bytes
   --time-limit MS      end the run when the virtual clock passes MS milliseconds

@@ -43,6 +43,7 @@ struct CommandLine {
   std::optional<std::string> keys_file;
   std::optional<std::string> screenshot;
   std::optional<std::string> sound_log;
+  std::optional<std::string> text_log;  // what the screen said, as text
   std::optional<std::size_t> heap_limit;
   std::uint64_t time_limit_ms = kDefaultTimeLimitMs;
   // The window.

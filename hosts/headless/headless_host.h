@@ -31,6 +31,11 @@ struct ConsoleEvent {
   std::string utf8_line;
 };
 
+struct AnnouncementEvent {
+  std::uint64_t time_ms = 0;
+  Announcement announcement;
+};
+
 struct ShotEvent {
   std::uint64_t time_ms = 0;
   std::string path;
@@ -65,6 +70,7 @@ class HeadlessHost : public Host {
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
   void KeyRead() override;
+  void Announce(const Announcement& announcement) override;
   void RunEnded(Screen& screen) override;
 
   // Echo console lines to stdout as they are written (the command line does; tests need not).
@@ -86,6 +92,9 @@ class HeadlessHost : public Host {
 
   [[nodiscard]] const std::vector<ConsoleEvent>& console() const { return console_; }
   [[nodiscard]] const std::vector<SoundEvent>& sounds() const { return sounds_; }
+  [[nodiscard]] const std::vector<AnnouncementEvent>& announcements() const {
+    return announcements_;
+  }
   [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
   // Hand the final screen and the shots over once the run is over, without copying them; the
   // host is left with a black screen and no shots.
@@ -120,6 +129,7 @@ class HeadlessHost : public Host {
   Screen last_screen_;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
+  std::vector<AnnouncementEvent> announcements_;
   std::vector<ShotEvent> shots_;
   std::vector<OutputFailure> shot_failures_;
   int console_error_ = 0;  // the first failed write of an echoed console line
@@ -140,6 +150,7 @@ struct HeadlessResult {
   Screen screen;  // as it stood when the run ended
   std::vector<ConsoleEvent> console;
   std::vector<SoundEvent> sounds;
+  std::vector<AnnouncementEvent> announcements;
   std::vector<ShotEvent> shots;
   std::vector<OutputFailure> output_failures;
 };
@@ -148,6 +159,9 @@ struct HeadlessResult {
 [[nodiscard]] HeadlessResult RunHeadlessSession(const HeadlessOptions& options);
 // The same into a result that the caller keeps off the stack (a screen is 300 KB).
 void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result);
+
+// The text log: per announcement "MS KIND TITLE", then each of its lines after a tab.
+[[nodiscard]] std::string TextLog(const std::vector<AnnouncementEvent>& announcements);
 
 // The headless run of the command line `vellumar --headless ...` as read; returns the process
 // exit status.

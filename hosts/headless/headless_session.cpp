@@ -20,6 +20,7 @@ void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result) 
   result.screen = host->TakeLastScreen();
   result.console = host->console();
   result.sounds = host->sounds();
+  result.announcements = host->announcements();
   result.output_failures = host->OutputFailures();
   result.shots = host->TakeShots();
 }
