@@ -199,6 +199,7 @@ void ShowAnalysis(Platform& platform, PlotState& state) {
   const bool save = state.last_key == kKeyF2;
 
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, kWindowTitle);
   ShowStatus(platform, state, kMainMenuHint);
   if (save) SaveReport(platform, state, lines);
 }

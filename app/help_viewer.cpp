@@ -139,6 +139,7 @@ void ShowHelp(Platform& platform, ProgramState& state) {
     WaitKey(platform, state.last_key);
   } while (state.last_key != kKeyEsc);
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, kHelpTitle);
   ShowStatus(platform, state, kMainMenuHint);
 }
 

@@ -28,6 +28,7 @@ enum class AnnouncementKind : std::uint8_t {
   kAlert,    // an error box: its title and its text
   kEcho,     // what typing did: a character shown, the field cleared, a button selected
   kStatus,   // the status line as it now reads
+  kClosed,   // the window or box on top, named by its title, is gone
 };
 
 // An announcement in UTF-8, without the highlight markers; `lines` may be empty.
@@ -38,7 +39,8 @@ struct Announcement {
   friend bool operator==(const Announcement&, const Announcement&) = default;
 };
 
-// The kind's name as text logs and pages use it: "window", "message", "alert", "echo", "status".
+// The kind's name as text logs and pages use it: "window", "message", "alert", "echo", "status",
+// "closed".
 constexpr std::string_view AnnouncementKindName(AnnouncementKind kind) {
   switch (kind) {
     case AnnouncementKind::kWindow:
@@ -51,6 +53,8 @@ constexpr std::string_view AnnouncementKindName(AnnouncementKind kind) {
       return "echo";
     case AnnouncementKind::kStatus:
       return "status";
+    case AnnouncementKind::kClosed:
+      return "closed";
   }
   return "message";
 }

@@ -314,7 +314,8 @@ Without a window (--headless), on a virtual clock that never waits for real:
                        save the screen as it stands when the run ends
   --sound-log FILE     write one line per tone: START_MS FREQUENCY_HZ DURATION_MS
   --text-log FILE      write what the screen says as UTF-8 text: one line MS KIND TITLE per
-                       announcement (window, message, alert, echo, status), its lines after a tab
+                       announcement (window, alert, status, echo, message, closed), its lines
+                       after a tab
   --seed N             fix the random generator
   --heap-limit BYTES   let the program's heap hand out at most BYTES bytes
   --time-limit MS      end the run when the virtual clock passes MS milliseconds

@@ -64,8 +64,9 @@ void AnnounceSelection(Platform& platform, std::string_view caption) {
   platform.Announce(AnnouncementKind::kEcho, note);
 }
 
-void CloseDialog(Platform& platform, UiState& state) {
+void CloseDialog(Platform& platform, UiState& state, std::string_view title) {
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, title);
   ShowStatus(platform, state, kMainMenuHint);
 }
 
@@ -79,7 +80,7 @@ void ShowMessage(Platform& platform, UiState& state, std::string_view title,
   DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
   AnnounceWindow(platform, AnnouncementKind::kAlert, title, {text, kOkCaption}, kContinueStatus);
   WaitForNoticeClose(platform, state);
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, title);
 }
 
 void ShowAbout(Platform& platform, UiState& state) {
@@ -93,7 +94,7 @@ void ShowAbout(Platform& platform, UiState& state) {
   AnnounceWindow(platform, AnnouncementKind::kWindow, kAboutTitle, {kAboutEdition, kOkCaption},
                  kContinueStatus);
   WaitForNoticeClose(platform, state);
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, kAboutTitle);
 }
 
 bool Confirm(Platform& platform, UiState& state, std::string_view question) {
@@ -134,7 +135,7 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
       break;
     }
   }
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, kConfirmTitle);
   return answer;
 }
 
@@ -189,7 +190,7 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title) {
     // Kept as the DOS version did it: bytes past the 255th are dropped without a sign.
     if (text.size() < kMaxTextLength) text += byte;
   }
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, title);
   return text;
 }
 
