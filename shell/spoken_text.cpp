@@ -395,6 +395,9 @@ std::string SpokenAnnouncement(const Announcement& announcement) {
   const bool typed =
       announcement.kind == AnnouncementKind::kEcho && CodePoints(announcement.title).size() <= 1;
   out = typed ? SpokenCharacter(announcement.title) : SpokenRussian(announcement.title);
+  // A message's lines are the graphs on the plot, which the screen's name tells; the message says
+  // what just happened.
+  if (announcement.kind == AnnouncementKind::kMessage) return out;
   for (const std::string& line : announcement.lines) {
     const std::string spoken = SpokenRussian(line);
     if (spoken.empty()) continue;

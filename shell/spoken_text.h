@@ -17,7 +17,7 @@ namespace vellumar {
 [[nodiscard]] std::string SpokenCharacter(std::string_view utf8_character);
 
 // The whole announcement as one spoken text: title, then its lines, with pauses between; a typed
-// character is named.
+// character is named; a message is its title alone (its lines list the graphs on the plot).
 [[nodiscard]] std::string SpokenAnnouncement(const Announcement& announcement);
 
 // A whole number 0..999 999 999 999 in words ("двадцать одна тысяча пять").

@@ -33,6 +33,8 @@ class WebHost final : public Host {
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
   void PictureReady() override;
+  // What the screen says goes to the page's screen-reader regions.
+  void Announce(const Announcement& announcement) override;
   // A saved report is handed to the user as a download at once, under its file name.
   void FileWritten(const std::filesystem::path& path) override;
   // The last screen goes to the page, which keeps showing it after the run.

@@ -89,6 +89,9 @@ TEST(SpokenText, TypedCharactersAreNamedAndAnnouncementsJoinTheirLines) {
   EXPECT_EQ(SpokenAnnouncement(
                 {AnnouncementKind::kAlert, "Ошибка", {"Не могу распознать функцию!", "OK"}}),
             "Ошибка. Не могу распознать функцию! ок");
+  EXPECT_EQ(SpokenAnnouncement(
+                {AnnouncementKind::kMessage, "Нарисован график COS(X)", {"SIN(X)", "COS(X)"}}),
+            "Нарисован график косинус от икс");
   EXPECT_EQ(SpokenAnnouncement({AnnouncementKind::kWindow, "Информация", {"", "F2 - новый"}}),
             "Информация. эф два, новый");
 }
