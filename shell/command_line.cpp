@@ -45,6 +45,7 @@ enum class OptionName {
   kTimeLimit,
   kScale,
   kRecord,
+  kSpeech,
 };
 
 // Which runs take an option.
@@ -73,6 +74,7 @@ constexpr Option kOptions[] = {
     {"--time-limit", OptionName::kTimeLimit, true, Runs::kHeadless},
     {"--scale", OptionName::kScale, true, Runs::kWindow},
     {"--record", OptionName::kRecord, true, Runs::kWindow},
+    {"--speech", OptionName::kSpeech, false, Runs::kWindow},
 };
 
 const Option* FindOption(std::string_view spelling, bool headless) {
@@ -148,6 +150,7 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
       line.record_path = value;
       break;
     case OptionName::kHeadless:
+    case OptionName::kSpeech:
     case OptionName::kHelp:
     case OptionName::kVersion:
       break;
@@ -194,6 +197,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
         if (!headless && help_or_version) throw Refusal(std::string(argv[i]) + " is given alone");
         throw Refusal(std::string(arg) + " takes no value");
       }
+      if (option->name == OptionName::kSpeech) line.speech = true;
       if (help_or_version && !alone_flag) {
         alone_flag = std::string(arg);
         help = option->name == OptionName::kHelp;
@@ -291,7 +295,7 @@ one of SIN, COS, TG and CTG, and see its graph and its analysis. The program spe
 its menus, messages and help are in Russian, as in the original DOS program.
 
 Usage:
-  vellumar [--scale integer|fit|N] [--seed N] [--record FILE]
+  vellumar [--scale integer|fit|N] [--seed N] [--record FILE] [--speech]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
                       [--text-log FILE]
@@ -306,6 +310,9 @@ In a window:
   --seed N             fix the random generator (graph colours, the demo);
                        without it the clock seeds it
   --record FILE        write the keys of the session to FILE as a key script
+  --speech             speak what the screen says (also with VELLUMAR_SPEECH=1, or when the
+                       Orca screen reader runs), through speech-dispatcher, else espeak-ng;
+                       the Menu key says the last of it again
 
 Without a window (--headless), on a virtual clock that never waits for real:
   --keys SCRIPT        the keys to type, as a key script
@@ -331,6 +338,7 @@ Keys of the program:
   F5 demo (any key stops it)   Esc closes a window   F10, Ctrl-Q or Alt-X quit
 Keys of the window (the program never sees them):
   F11 or Alt+Enter     full screen on and off
+  Menu                 say again what was said last (with speech)
   F12                  save the screen as vellumar-000.png, vellumar-001.png, ... in the
                        current directory (the title says whether it was saved)
   Closing the window ends the program as F10 does.

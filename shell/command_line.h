@@ -49,6 +49,7 @@ struct CommandLine {
   // The window.
   ScaleMode scale;                         // by default integer from twice the size, else fit
   std::optional<std::string> record_path;  // write the session's keys there as a key script
+  bool speech = false;                     // speak what the screen says
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 

@@ -11,6 +11,7 @@
 #include "hosts/sdl/key_translation.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
+#include "hosts/sdl/speech.h"
 #include "platform/host.h"
 
 namespace vellumar {
@@ -31,6 +32,9 @@ class WindowHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  // What the screen says is spoken when an announcer is set; the Menu key says it again.
+  void Announce(const Announcement& announcement) override;
+  void set_announcer(Announcer* announcer) { announcer_ = announcer; }
   void PictureReady() override;
   void KeyRead() override;
 
@@ -53,6 +57,7 @@ class WindowHost : public Host {
   SdlWindow& window_;
   Speaker& speaker_;
   KeyRecorder* recorder_;
+  Announcer* announcer_ = nullptr;
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyTranslator translator_;
