@@ -131,7 +131,7 @@ void HeadlessHost::ToneOff() {
 }
 
 void HeadlessHost::Announce(const Announcement& announcement) {
-  announcements_.push_back(AnnouncementEvent{now_ms_, announcement});
+  if (keep_announcements_) announcements_.push_back(AnnouncementEvent{now_ms_, announcement});
 }
 
 void HeadlessHost::ConsoleLine(std::string_view cp866_line) {

@@ -78,6 +78,9 @@ class HeadlessHost : public Host {
   // Write shot: files as they are taken (the command line does; tests may keep them in memory).
   // Written shots are not kept in shots(): a long script would hold a screen per shot.
   void set_write_shots(bool write) { write_shots_ = write; }
+  // Keep what the program announces (for a text log). Off, a run keeps none: a long script
+  // announces every character it types.
+  void set_keep_announcements(bool keep) { keep_announcements_ = keep; }
   // Closes a tone that still sounds at the end of the run.
   void Finish();
 
@@ -126,6 +129,7 @@ class HeadlessHost : public Host {
   std::optional<std::pair<std::uint64_t, std::uint32_t>> tone_;  // start and frequency
   bool echo_console_ = false;
   bool write_shots_ = false;
+  bool keep_announcements_ = false;
   Screen last_screen_;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
@@ -141,6 +145,7 @@ struct HeadlessOptions {
   std::uint64_t time_limit_ms = 3'600'000;
   bool echo_console = false;
   bool write_shots = false;
+  bool keep_announcements = false;
 };
 
 struct HeadlessResult {

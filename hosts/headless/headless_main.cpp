@@ -63,6 +63,7 @@ int HeadlessMain(const CommandLine& line) {
   options.time_limit_ms = line.time_limit_ms;
   options.echo_console = true;
   options.write_shots = true;
+  options.keep_announcements = line.text_log.has_value();
 
   // Off the stack: the result holds a whole screen.
   const auto result = std::make_unique<HeadlessResult>();

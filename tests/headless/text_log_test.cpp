@@ -17,6 +17,7 @@ HeadlessResult RunLesson(const std::string& script) {
   HeadlessOptions options;
   options.script = script;
   options.platform.seed = 1;
+  options.keep_announcements = true;
   options.platform.data_dirs = {VELLUMAR_SOURCE_DIR "/assets"};
   return RunHeadlessSession(options);
 }
@@ -200,6 +201,15 @@ TEST(TextLog, AStatusLineDrawnAgainUnchangedIsNotToldAgain) {
   }
   // At start, after the about box, after each of the two input windows.
   EXPECT_EQ(main_status, 4u) << Describe(result.announcements);
+}
+
+TEST(TextLog, ARunKeepsNoAnnouncementsUnlessATextLogIsAskedFor) {
+  HeadlessOptions options;
+  options.script = "Enter F1 Esc F2 \"sin(x)\" Enter";
+  options.platform.data_dirs = {VELLUMAR_SOURCE_DIR "/assets"};
+  EXPECT_TRUE(RunHeadlessSession(options).announcements.empty());
+  options.keep_announcements = true;
+  EXPECT_FALSE(RunHeadlessSession(options).announcements.empty());
 }
 
 TEST(TextLog, FileFormatGivesKindAndTitleThenEachLineAfterATab) {

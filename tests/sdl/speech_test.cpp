@@ -61,6 +61,7 @@ Announcement AnalysisWindow() {
   HeadlessOptions options;
   options.script = "Enter F2 \"2sin(3x+1)\" Enter F4";
   options.platform.seed = 1;
+  options.keep_announcements = true;
   options.platform.data_dirs = {VELLUMAR_SOURCE_DIR "/assets"};
   const HeadlessResult result = RunHeadlessSession(options);
   for (const AnnouncementEvent& e : result.announcements) {
