@@ -2,13 +2,13 @@
 #include "hosts/sdl/speech.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 
 #include "hosts/headless/headless_host.h"
@@ -42,19 +42,62 @@ bool HoldsSound(const fs::path& path) {
   return false;
 }
 
+// espeak-ng keeps buffers of its own after it is shut down, which a leak checker would lay at
+// our door: each test speaks in a child process and hands back what was said.
 class SpeechToFile : public ::testing::Test {
  protected:
   void SetUp() override {
     wav_ = fs::temp_directory_path() / ("vellumar-speech-" + std::to_string(::getpid()) + ".wav");
+    said_ = fs::path(wav_).replace_extension(".txt");
     std::string why;
-    speech_ = OpenSpeechToFile(wav_, why);
-    if (!speech_)
+    if (!InChild(
+            [&](std::string& out) {
+              std::string reason;
+              out = OpenSpeechToFile(wav_, reason) ? "" : reason;
+            },
+            why)) {
       GTEST_SKIP() << "no speech to test: " << why << " (tools/setup-debian.sh installs it)";
+    }
   }
-  void TearDown() override { fs::remove(wav_); }
+  void TearDown() override {
+    fs::remove(wav_);
+    fs::remove(said_);
+  }
+
+  // Runs `speak` in a child; true when it left `out` empty, else `out` is its text.
+  template <typename F>
+  bool InChild(F speak, std::string& out) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::string text;
+      speak(text);
+      std::ofstream(said_, std::ios::binary) << text;
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(said_, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && out.empty();
+  }
+
+  // The announcer's last text after `steps` ran on it in a child.
+  template <typename F>
+  std::string SayInChild(F steps) {
+    std::string last;
+    InChild(
+        [&](std::string& out) {
+          std::string why;
+          Announcer announcer(OpenSpeechToFile(wav_, why));
+          steps(announcer);
+          out = announcer.last();
+        },
+        last);
+    return last;
+  }
 
   fs::path wav_;
-  std::unique_ptr<Speech> speech_;
+  fs::path said_;
 };
 
 Announcement AnalysisWindow() {
@@ -75,9 +118,7 @@ Announcement AnalysisWindow() {
 TEST_F(SpeechToFile, TheAnalysisWindowIsSpokenLineByLineAsTheTableReadsIt) {
   const Announcement window = AnalysisWindow();
   ASSERT_EQ(window.lines.size(), 14u);
-  Announcer announcer(std::move(speech_));
-  announcer.Announce(window);
-  const std::string& said = announcer.last();
+  const std::string said = SayInChild([&](Announcer& a) { a.Announce(window); });
   EXPECT_EQ(said, SpokenAnnouncement(window));
   for (const std::string& line : window.lines) {
     EXPECT_NE(said.find(SpokenRussian(line)), std::string::npos) << line;
@@ -89,20 +130,29 @@ TEST_F(SpeechToFile, TheAnalysisWindowIsSpokenLineByLineAsTheTableReadsIt) {
 }
 
 TEST_F(SpeechToFile, ALongerTextTakesLongerAndAClosedWindowIsNotSpoken) {
-  Announcer announcer(std::move(speech_));
-  announcer.Announce({AnnouncementKind::kEcho, "x", {}});
-  const long letter = WavDataBytes(wav_);
-  ASSERT_GT(letter, 0);
-  EXPECT_EQ(announcer.last(), "икс");
-  announcer.Announce({AnnouncementKind::kClosed, "Информация", {}});
-  EXPECT_EQ(WavDataBytes(wav_), letter);
-  EXPECT_EQ(announcer.last(), "икс");
-  announcer.Announce({AnnouncementKind::kAlert, "Ошибка", {"Произошла ФАТАЛЬНАЯ ОШИБКА!!!", "OK"}});
-  EXPECT_GT(WavDataBytes(wav_), 4 * letter);
-  // The repeat key says the last text again: the file grows by as much once more.
-  const long alert = WavDataBytes(wav_);
-  announcer.RepeatLast();
-  EXPECT_GT(WavDataBytes(wav_), alert + (alert - letter) / 2);
+  const Announcement letter{AnnouncementKind::kEcho, "x", {}};
+  const Announcement closed{AnnouncementKind::kClosed, "Информация", {}};
+  const Announcement alert{
+      AnnouncementKind::kAlert, "Ошибка", {"Произошла ФАТАЛЬНАЯ ОШИБКА!!!", "OK"}};
+  EXPECT_EQ(SayInChild([&](Announcer& a) { a.Announce(letter); }), "икс");
+  const long letter_bytes = WavDataBytes(wav_);
+  ASSERT_GT(letter_bytes, 0);
+  // A closed window says nothing: the letter stays the last text, the file as long.
+  EXPECT_EQ(SayInChild([&](Announcer& a) {
+              a.Announce(letter);
+              a.Announce(closed);
+            }),
+            "икс");
+  EXPECT_EQ(WavDataBytes(wav_), letter_bytes);
+  SayInChild([&](Announcer& a) { a.Announce(alert); });
+  const long alert_bytes = WavDataBytes(wav_);
+  EXPECT_GT(alert_bytes, 4 * letter_bytes);
+  // The repeat key says the last text again: the file holds it twice.
+  SayInChild([&](Announcer& a) {
+    a.Announce(alert);
+    a.RepeatLast();
+  });
+  EXPECT_GT(WavDataBytes(wav_), alert_bytes * 3 / 2);
 }
 
 }  // namespace
