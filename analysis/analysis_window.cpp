@@ -190,6 +190,8 @@ void ShowAnalysis(Platform& platform, PlotState& state) {
     // Kept as the DOS version did it: no line closes its highlight, the value stays magenta.
     DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);
   }
+  AnnounceWindow(platform, AnnouncementKind::kWindow, kWindowTitle,
+                 std::vector<std::string_view>(lines.begin(), lines.end()), kWindowStatus);
 
   do {
     WaitKey(platform, state.last_key);
@@ -197,6 +199,7 @@ void ShowAnalysis(Platform& platform, PlotState& state) {
   const bool save = state.last_key == kKeyF2;
 
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, kWindowTitle);
   ShowStatus(platform, state, kMainMenuHint);
   if (save) SaveReport(platform, state, lines);
 }

@@ -132,11 +132,14 @@ void ShowHelp(Platform& platform, ProgramState& state) {
       // Kept as the DOS version did it: long lines run over the panel's edge; the screen clips.
       DrawMarkedText(platform.screen(), kTextLineX, TextLineRow(i + 1), lines[i], state.font);
     }
+    AnnounceWindow(platform, AnnouncementKind::kWindow, kHelpTitle,
+                   std::vector<std::string_view>(lines.begin(), lines.end()), kHelpStatus);
   }
   do {
     WaitKey(platform, state.last_key);
   } while (state.last_key != kKeyEsc);
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, kHelpTitle);
   ShowStatus(platform, state, kMainMenuHint);
 }
 

@@ -61,6 +61,7 @@ void MainMenuLoop(Platform& platform, ProgramState& state) {
   ShowStatus(platform, state, kMainMenuHint);
   DrawAxes(platform, state);
   state.function_model = FunctionModel{};
+  state.graphs_shown.clear();
   for (;;) {
     WaitKey(platform, state.last_key);
     const KeyCode key = state.last_key;

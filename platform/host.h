@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/key_queue.h"
 #include "platform/screen.h"
@@ -20,6 +22,44 @@ struct HostStop {
   };
   Kind kind = Kind::kQuiet;
 };
+
+// What a person reading the screen would read at one moment, grouped as the screen groups it.
+enum class AnnouncementKind : std::uint8_t {
+  kWindow,   // a window came up: its title and its lines (buttons last)
+  kMessage,  // a console line, or the screen as a whole changed (cleared, a graph drawn)
+  kAlert,    // an error box: its title and its text
+  kEcho,     // what typing did: a character shown, the field cleared, a button selected
+  kStatus,   // the status line as it now reads
+  kClosed,   // the window or box on top, named by its title, is gone
+};
+
+// An announcement in UTF-8, without the highlight markers; `lines` may be empty.
+struct Announcement {
+  AnnouncementKind kind = AnnouncementKind::kMessage;
+  std::string title;
+  std::vector<std::string> lines;
+  friend bool operator==(const Announcement&, const Announcement&) = default;
+};
+
+// The kind's name as text logs and pages use it: "window", "message", "alert", "echo", "status",
+// "closed".
+constexpr std::string_view AnnouncementKindName(AnnouncementKind kind) {
+  switch (kind) {
+    case AnnouncementKind::kWindow:
+      return "window";
+    case AnnouncementKind::kMessage:
+      return "message";
+    case AnnouncementKind::kAlert:
+      return "alert";
+    case AnnouncementKind::kEcho:
+      return "echo";
+    case AnnouncementKind::kStatus:
+      return "status";
+    case AnnouncementKind::kClosed:
+      return "closed";
+  }
+  return "message";
+}
 
 class Host {
  public:
@@ -66,6 +106,9 @@ class Host {
   // The places that now work as keys when tapped, window buttons first; told whenever they
   // change, an empty list when nothing drawn can be tapped. Valid only during the call.
   virtual void TapAreasChanged(std::span<const TapArea> /*areas*/) {}
+  // The program showed texts: a host that cannot read pixels hands them to whoever cannot
+  // see them (a text log, a screen reader, speech). Told as the texts are drawn.
+  virtual void Announce(const Announcement& /*announcement*/) {}
 
   // The run is over, whatever ended it (also a failure nobody handled). `screen` is the screen
   // as the run left it, and gone after this call: a host that shows or keeps the last picture

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/cp866.h"
+
 namespace vellumar {
 
 Platform::Platform(Host& host, PlatformOptions options)
@@ -21,6 +23,70 @@ void Platform::NotePicture() {
   if (screen_.generation() == told_generation_) return;
   told_generation_ = screen_.generation();
   host_.PictureReady();
+}
+
+namespace {
+
+constexpr char kHighlightSwitch = '~';
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The text as the screen shows it, in UTF-8: control bytes are the PC's graphics characters.
+std::string ReadableText(std::string_view cp866, Platform::Marks marks) {
+  std::string out;
+  for (const char c : cp866) {
+    if (marks == Platform::Marks::kMarked && c == kHighlightSwitch) continue;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < kCp866Control.size()) {
+      AppendUtf8(out, kCp866Control[byte]);
+    } else if (byte == 0x7F) {
+      AppendUtf8(out, kCp866Delete);
+    } else {
+      AppendUtf8(out, CodePointFromCp866(byte));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Platform::WriteLine(std::string_view cp866_line) {
+  host_.ConsoleLine(cp866_line);
+  Announce(AnnouncementKind::kMessage, cp866_line, {}, Marks::kPlain);
+}
+
+void Platform::Announce(AnnouncementKind kind, std::string_view cp866_title,
+                        const std::vector<std::string_view>& cp866_lines, Marks marks) {
+  Announcement announcement;
+  announcement.kind = kind;
+  // The blanks that place a title or status text on the screen are not read.
+  announcement.title = ReadableText(cp866_title, marks);
+  const std::size_t first = announcement.title.find_first_not_of(' ');
+  const std::size_t last = announcement.title.find_last_not_of(' ');
+  announcement.title = first == std::string::npos
+                           ? std::string()
+                           : announcement.title.substr(first, last - first + 1);
+  // A status line drawn again as it stood (after each graph) says nothing new.
+  if (kind == AnnouncementKind::kStatus && cp866_lines.empty()) {
+    if (announcement.title == last_status_) return;
+    last_status_ = announcement.title;
+  }
+  announcement.lines.reserve(cp866_lines.size());
+  for (const std::string_view line : cp866_lines) {
+    announcement.lines.push_back(ReadableText(line, marks));
+  }
+  host_.Announce(announcement);
 }
 
 void Platform::WaitForKey() {

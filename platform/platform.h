@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,7 @@ class Platform {
   Platform& operator=(const Platform&) = delete;
 
   // Text console.
-  void WriteLine(std::string_view cp866_line) { host_.ConsoleLine(cp866_line); }
+  void WriteLine(std::string_view cp866_line);
   void ClearConsole() { host_.ConsoleClear(); }
   void SetConsoleColour(std::uint8_t colour) { host_.ConsoleColour(colour); }
 
@@ -65,6 +66,13 @@ class Platform {
   // offered before; the host hears of a change at once.
   void SetTapAreas(TapLayer layer, std::vector<TapArea> areas);
 
+  // Tells the host what the screen now says. The texts are code page 866 as drawn; a marked
+  // text's highlight switches are not read. They reach the host in UTF-8.
+  enum class Marks : std::uint8_t { kMarked, kPlain };
+  void Announce(AnnouncementKind kind, std::string_view cp866_title,
+                const std::vector<std::string_view>& cp866_lines = {},
+                Marks marks = Marks::kMarked);
+
   [[nodiscard]] Host& host() { return host_; }
   [[nodiscard]] Screen& screen() { return screen_; }
   [[nodiscard]] Graphics& graphics() { return graphics_; }
@@ -86,6 +94,7 @@ class Platform {
   std::vector<TapArea> window_taps_;
   std::vector<TapArea> status_taps_;
   std::uint64_t told_generation_ = 0;  // the screen's generation when the host was last told
+  std::string last_status_;            // the status line as last announced
 };
 
 }  // namespace vellumar

@@ -14,6 +14,8 @@ namespace vellumar {
 
 namespace {
 
+constexpr Cp866String kPlotClearedNote{u8"Экран очищен"};
+
 constexpr Colour kAxesColour = kWhite;
 constexpr Colour kFrameColour = kLightGrey;
 constexpr int kSolidFill = 1;
@@ -189,9 +191,11 @@ StoredReal Cotan(StoredReal t) {
   return QuotientOf(wave.cos, wave.sin);
 }
 
-void ClearPlot(Platform& platform, const PlotState& state) {
+void ClearPlot(Platform& platform, PlotState& state) {
   DrawMainScreen(platform, state);
   DrawAxes(platform, state);
+  state.graphs_shown.clear();
+  platform.Announce(AnnouncementKind::kMessage, kPlotClearedNote);
 }
 
 }  // namespace vellumar

@@ -30,7 +30,7 @@ void PlotFunction(Platform& platform, const PlotState& state, FunctionKind kind,
                   StoredReal b, StoredReal c, Colour colour, bool animated);
 [[nodiscard]] StoredReal Tan(StoredReal t);
 [[nodiscard]] StoredReal Cotan(StoredReal t);
-void ClearPlot(Platform& platform, const PlotState& state);
+void ClearPlot(Platform& platform, PlotState& state);
 
 // The screen row of the value y: 240 - round(32 * y), halves to even; failure 207 when
 // 32 * y does not fit 32 bits.

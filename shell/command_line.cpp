@@ -39,12 +39,14 @@ enum class OptionName {
   kKeysFile,
   kScreenshot,
   kSoundLog,
+  kTextLog,
   kSeed,
   kHeapLimit,
   kTimeLimit,
   kScale,
   kRecord,
   kMute,
+  kSpeech,
 };
 
 // Which runs take an option.
@@ -67,6 +69,7 @@ constexpr Option kOptions[] = {
     {"--keys-file", OptionName::kKeysFile, true, Runs::kHeadless},
     {"--screenshot", OptionName::kScreenshot, true, Runs::kHeadless},
     {"--sound-log", OptionName::kSoundLog, true, Runs::kHeadless},
+    {"--text-log", OptionName::kTextLog, true, Runs::kHeadless},
     {"--seed", OptionName::kSeed, true, Runs::kBoth},
     {"--heap-limit", OptionName::kHeapLimit, true, Runs::kHeadless},
     {"--time-limit", OptionName::kTimeLimit, true, Runs::kHeadless},
@@ -75,6 +78,7 @@ constexpr Option kOptions[] = {
     // Taken by both runs so one command line serves both; the headless sound log is a record
     // of the tones, not their sound, and stays the same.
     {"--mute", OptionName::kMute, false, Runs::kBoth},
+    {"--speech", OptionName::kSpeech, false, Runs::kWindow},
 };
 
 const Option* FindOption(std::string_view spelling, bool headless) {
@@ -128,6 +132,9 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
     case OptionName::kSoundLog:
       line.sound_log = value;
       break;
+    case OptionName::kTextLog:
+      line.text_log = value;
+      break;
     case OptionName::kSeed:
       line.seed = static_cast<std::uint32_t>(
           ReadNumber(spelling, value, std::numeric_limits<std::uint32_t>::max()));
@@ -147,6 +154,7 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
       line.record_path = value;
       break;
     case OptionName::kHeadless:
+    case OptionName::kSpeech:
     case OptionName::kHelp:
     case OptionName::kVersion:
     case OptionName::kMute:
@@ -195,6 +203,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
         throw Refusal(std::string(arg) + " takes no value");
       }
       if (option->name == OptionName::kMute) line.mute = true;
+      if (option->name == OptionName::kSpeech) line.speech = true;
       if (help_or_version && !alone_flag) {
         alone_flag = std::string(arg);
         help = option->name == OptionName::kHelp;
@@ -298,10 +307,10 @@ one of SIN, COS, TG and CTG, and see its graph and its analysis. The program spe
 its menus, messages and help are in Russian, as in the original DOS program.
 
 Usage:
-  vellumar [--scale integer|fit|N] [--seed N] [--record FILE] [--mute]
+  vellumar [--scale integer|fit|N] [--seed N] [--record FILE] [--mute] [--speech]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
-                      [--mute]
+                      [--mute] [--text-log FILE]
   vellumar -h | --help
   vellumar -V | --version
 
@@ -314,6 +323,9 @@ In a window:
                        without it the clock seeds it
   --record FILE        write the keys of the session to FILE as a key script
   --mute               sound no tone (headless runs have no sound; their log is kept)
+  --speech             speak what the screen says (also with VELLUMAR_SPEECH=1, or when the
+                       Orca screen reader runs), through speech-dispatcher, else espeak-ng;
+                       the Menu key says the last of it again
 
 Without a window (--headless), on a virtual clock that never waits for real:
   --keys SCRIPT        the keys to type, as a key script
@@ -321,6 +333,9 @@ Without a window (--headless), on a virtual clock that never waits for real:
   --screenshot FILE.png
                        save the screen as it stands when the run ends
   --sound-log FILE     write one line per tone: START_MS FREQUENCY_HZ DURATION_MS
+  --text-log FILE      write what the screen says as UTF-8 text: one line MS KIND TITLE per
+                       announcement (window, alert, status, echo, message, closed), its lines
+                       after a tab
   --seed N             fix the random generator
   --heap-limit BYTES   let the program's heap hand out at most BYTES bytes
   --time-limit MS      end the run when the virtual clock passes MS milliseconds
@@ -336,6 +351,7 @@ Keys of the program:
   F5 demo (any key stops it)   Esc closes a window   F10, Ctrl-Q or Alt-X quit
 Keys of the window (the program never sees them):
   F11 or Alt+Enter     full screen on and off
+  Menu                 say again what was said last (with speech)
   F12                  save the screen as vellumar-000.png, vellumar-001.png, ... in the
                        current directory (the title says whether it was saved)
   Closing the window ends the program as F10 does.

@@ -43,6 +43,7 @@ struct CommandLine {
   std::optional<std::string> keys_file;
   std::optional<std::string> screenshot;
   std::optional<std::string> sound_log;
+  std::optional<std::string> text_log;  // what the screen said, as text
   std::optional<std::size_t> heap_limit;
   std::uint64_t time_limit_ms = kDefaultTimeLimitMs;
   // The window.
@@ -50,6 +51,7 @@ struct CommandLine {
   std::optional<std::string> record_path;  // write the session's keys there as a key script
   // Both runs: the speaker sounds nothing (the headless sound log is written all the same).
   bool mute = false;
+  bool speech = false;                     // speak what the screen says
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 

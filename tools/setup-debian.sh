@@ -11,6 +11,7 @@ packages=(
   rpm rpmlint node-spdx-license-ids
   clang libclang-rt-14-dev
   emscripten node-acorn chromium
+  espeak-ng libspeechd2  # the window's speech, loaded only when wanted; its test speaks to a file
   g++-aarch64-linux-gnu qemu-user  # the aarch64 build of the differential tests, and its emulator
 )
 # Node.js may come from elsewhere than Debian (with its own npm); any working npm will do.

@@ -75,13 +75,28 @@ void DrawSunkenBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::in
   DrawRaisedBox(graphics, x1, y1, x2, y2, fill, dark, light);
 }
 
-void ShowStatus(Platform& platform, const UiState& state, std::string_view marked_text) {
+namespace {
+
+void DrawStatusBar(Platform& platform, const UiState& state, std::string_view marked_text) {
   Graphics& graphics = platform.graphics();
   graphics.SetFillPattern(state.startup_fill_pattern, kStatusBarColour);
   graphics.Bar(kStatusBarRect.left, kStatusBarRect.top, kStatusBarRect.right,
                kStatusBarRect.bottom);
   DrawMarkedText(platform.screen(), kStatusTextAt.x, kStatusTextAt.y, marked_text, state.font);
   platform.SetTapAreas(TapLayer::kStatusLine, StatusLineTapAreas(marked_text));
+}
+
+}  // namespace
+
+void AnnounceWindow(Platform& platform, AnnouncementKind kind, std::string_view title,
+                    const std::vector<std::string_view>& lines, std::string_view status) {
+  platform.Announce(kind, title, lines);
+  platform.Announce(AnnouncementKind::kStatus, status);
+}
+
+void ShowStatus(Platform& platform, const UiState& state, std::string_view marked_text) {
+  DrawStatusBar(platform, state, marked_text);
+  platform.Announce(AnnouncementKind::kStatus, marked_text);
 }
 
 void DrawButton(Platform& platform, const UiState& state, std::int32_t x, std::int32_t y,
@@ -104,7 +119,8 @@ void DrawWindow(Platform& platform, const UiState& state, std::int32_t x1, std::
   graphics.Bar(x1 + kTitleBarInset, y1 + kTitleBarInset, x2 - kTitleBarInset, y1 + kTitleBarBottom);
   const std::int32_t title_x = (x1 + x2) / 2 - (kGlyphWidth / 2) * TextLength(title);
   DrawText(platform.screen(), title_x, y1 + kTitleTextDown, title, kTitleText, state.font);
-  ShowStatus(platform, state, status);
+  // The window is told of with its lines, once they are drawn.
+  DrawStatusBar(platform, state, status);
 }
 
 void DrawMainScreen(Platform& platform, const UiState& state) {

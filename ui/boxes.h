@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "platform/platform.h"
@@ -33,6 +34,10 @@ void DrawRaisedBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::in
                    std::int32_t y2, Colour fill, Colour light, Colour dark);
 void DrawSunkenBox(Graphics& graphics, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                    std::int32_t y2, Colour fill, Colour light, Colour dark);
+// Tells the host of a window just drawn (its title and lines; buttons last), then of its
+// status line; an error box is told as an alert.
+void AnnounceWindow(Platform& platform, AnnouncementKind kind, std::string_view title,
+                    const std::vector<std::string_view>& lines, std::string_view status);
 void ShowStatus(Platform& platform, const UiState& state, std::string_view marked_text);
 void DrawButton(Platform& platform, const UiState& state, std::int32_t x, std::int32_t y,
                 std::string_view caption);

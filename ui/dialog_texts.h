@@ -16,4 +16,10 @@ inline constexpr Cp866String kOkCaption{u8"OK"};
 inline constexpr Cp866String kYesCaption{u8"Да"};
 inline constexpr Cp866String kNoCaption{u8"Нет"};
 
+// What is said, not drawn, as a dialog is used: the screen shows these by its pictures alone.
+inline constexpr Cp866String kSelectedNote{u8"Выбрано: "};
+inline constexpr Cp866String kFieldClearedNote{u8"Поле ввода очищено"};
+inline constexpr Cp866String kEchoLimitNote{
+    u8"В поле видны только первые 28 символов, остальные вводятся без показа"};
+
 }  // namespace vellumar

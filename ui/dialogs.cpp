@@ -69,8 +69,15 @@ void WaitForNoticeClose(Platform& platform, UiState& state) {
   } while (!ClosesNotice(state.last_key));
 }
 
-void CloseDialog(Platform& platform, UiState& state) {
+void AnnounceSelection(Platform& platform, std::string_view caption) {
+  Text note = kSelectedNote.text();
+  note += caption;
+  platform.Announce(AnnouncementKind::kEcho, note);
+}
+
+void CloseDialog(Platform& platform, UiState& state, std::string_view title) {
   RestoreScreenRect(platform, state);
+  platform.Announce(AnnouncementKind::kClosed, title);
   ShowStatus(platform, state, kMainMenuHint);
 }
 
@@ -82,11 +89,12 @@ void ShowMessage(Platform& platform, UiState& state, std::string_view title,
   DrawDialogWindow(platform, state, kDialogRect, title, kContinueStatus);
   DrawText(platform.screen(), CentredTextX(text), kDialogTextY, text, kBlack, state.font);
   DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
+  AnnounceWindow(platform, AnnouncementKind::kAlert, title, {text, kOkCaption}, kContinueStatus);
   {
     const WindowTapAreas taps(platform, OkButtonTaps());
     WaitForNoticeClose(platform, state);
   }
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, title);
 }
 
 void ShowAbout(Platform& platform, UiState& state) {
@@ -97,11 +105,13 @@ void ShowAbout(Platform& platform, UiState& state) {
            state.font);
   DrawText(platform.screen(), kEditionAt.x, kEditionAt.y, kAboutEdition, kBlack, state.font);
   DrawButton(platform, state, kOkButtonAt.x, kOkButtonAt.y, kOkCaption);
+  AnnounceWindow(platform, AnnouncementKind::kWindow, kAboutTitle, {kAboutEdition, kOkCaption},
+                 kContinueStatus);
   {
     const WindowTapAreas taps(platform, OkButtonTaps());
     WaitForNoticeClose(platform, state);
   }
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, kAboutTitle);
 }
 
 bool Confirm(Platform& platform, UiState& state, std::string_view question) {
@@ -113,6 +123,9 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
   Graphics& graphics = platform.graphics();
   bool yes_selected = true;
   DrawOutline(graphics, kYesOutline, kSelectedOutline);
+  AnnounceWindow(platform, AnnouncementKind::kWindow, kConfirmTitle,
+                 {question, kYesCaption, kNoCaption}, kConfirmStatus);
+  AnnounceSelection(platform, kYesCaption);
   bool answer = false;
   const WindowTapAreas taps(platform, YesNoButtonTaps());
   for (;;) {
@@ -123,12 +136,14 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
         DrawOutline(graphics, kYesOutline, kPlainOutline);
         DrawOutline(graphics, kNoOutline, kSelectedOutline);
         yes_selected = false;
+        AnnounceSelection(platform, kNoCaption);
       }
     } else if (key == kKeyLeft) {
       if (!yes_selected) {
         DrawOutline(graphics, kYesOutline, kSelectedOutline);
         DrawOutline(graphics, kNoOutline, kPlainOutline);
         yes_selected = true;
+        AnnounceSelection(platform, kYesCaption);
       }
     } else if (key == kKeyEnter || key == kKeySpace) {
       answer = yes_selected;
@@ -140,7 +155,7 @@ bool Confirm(Platform& platform, UiState& state, std::string_view question) {
   }
   // The buttons go before the window does; the guard only covers a way out by a throw.
   platform.SetTapAreas(TapLayer::kWindow, {});
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, kConfirmTitle);
   return answer;
 }
 
@@ -149,6 +164,8 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title, Input
   Text text;
   std::int32_t echo_offset = 0;
   bool start_again = true;
+  bool first_drawing = true;
+  bool limit_told = false;
   for (;;) {
     if (start_again) {
       // Backspace and Esc come back here: the window and an empty field are drawn anew.
@@ -157,8 +174,15 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title, Input
       DrawSunkenBox(platform.graphics(), kInputFieldRect.left, kInputFieldRect.top,
                     kInputFieldRect.right, kInputFieldRect.bottom, kLightGrey, kWhite, kDarkGrey);
       echo_offset = 0;
+      limit_told = false;
       state.last_key = kNoKey;
       start_again = false;
+      if (first_drawing) {
+        AnnounceWindow(platform, AnnouncementKind::kWindow, title, {}, kInputStatus);
+        first_drawing = false;
+      } else {
+        platform.Announce(AnnouncementKind::kEcho, kFieldClearedNote);
+      }
     }
     WaitKey(platform, state.last_key);
     const KeyCode key = state.last_key;
@@ -172,9 +196,16 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title, Input
     // one as the letter on its key, so that the Russian layout left on still types the text.
     const char byte = static_cast<char>(
         letters == InputLetters::kLatinKeys ? LatinOnSameKey(key.character()) : key.character());
+    const std::string_view typed(&byte, 1);
+    if (echo_offset >= kEchoLimit && !limit_told) {
+      // Told once, with the first character that is taken without being shown.
+      platform.Announce(AnnouncementKind::kEcho, typed, {kEchoLimitNote}, Platform::Marks::kPlain);
+      limit_told = true;
+    } else {
+      platform.Announce(AnnouncementKind::kEcho, typed, {}, Platform::Marks::kPlain);
+    }
     if (echo_offset < kEchoLimit) {
-      DrawText(platform.screen(), kEchoX + echo_offset, kEchoY, std::string_view(&byte, 1), kBlack,
-               state.font);
+      DrawText(platform.screen(), kEchoX + echo_offset, kEchoY, typed, kBlack, state.font);
       // The offset stops growing once nothing more is shown, so it cannot overflow however
       // long the typing goes on.
       echo_offset += kEchoStep;
@@ -182,7 +213,7 @@ Text InputLine(Platform& platform, UiState& state, std::string_view title, Input
     // Kept as the DOS version did it: bytes past the 255th are dropped without a sign.
     if (text.size() < kMaxTextLength) text += byte;
   }
-  CloseDialog(platform, state);
+  CloseDialog(platform, state, title);
   return text;
 }
 

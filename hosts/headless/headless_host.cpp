@@ -130,6 +130,10 @@ void HeadlessHost::ToneOff() {
   CloseTone();
 }
 
+void HeadlessHost::Announce(const Announcement& announcement) {
+  if (keep_announcements_) announcements_.push_back(AnnouncementEvent{now_ms_, announcement});
+}
+
 void HeadlessHost::ConsoleLine(std::string_view cp866_line) {
   DeliverDue(false);
   ConsoleEvent event{now_ms_, Cp866ToUtf8(cp866_line)};

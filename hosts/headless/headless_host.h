@@ -31,6 +31,11 @@ struct ConsoleEvent {
   std::string utf8_line;
 };
 
+struct AnnouncementEvent {
+  std::uint64_t time_ms = 0;
+  Announcement announcement;
+};
+
 struct ShotEvent {
   std::uint64_t time_ms = 0;
   std::string path;
@@ -65,6 +70,7 @@ class HeadlessHost : public Host {
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
   void KeyRead() override;
+  void Announce(const Announcement& announcement) override;
   void RunEnded(Screen& screen) override;
 
   // Echo console lines to stdout as they are written (the command line does; tests need not).
@@ -72,6 +78,9 @@ class HeadlessHost : public Host {
   // Write shot: files as they are taken (the command line does; tests may keep them in memory).
   // Written shots are not kept in shots(): a long script would hold a screen per shot.
   void set_write_shots(bool write) { write_shots_ = write; }
+  // Keep what the program announces (for a text log). Off, a run keeps none: a long script
+  // announces every character it types.
+  void set_keep_announcements(bool keep) { keep_announcements_ = keep; }
   // Closes a tone that still sounds at the end of the run.
   void Finish();
 
@@ -86,6 +95,9 @@ class HeadlessHost : public Host {
 
   [[nodiscard]] const std::vector<ConsoleEvent>& console() const { return console_; }
   [[nodiscard]] const std::vector<SoundEvent>& sounds() const { return sounds_; }
+  [[nodiscard]] const std::vector<AnnouncementEvent>& announcements() const {
+    return announcements_;
+  }
   [[nodiscard]] const std::vector<ShotEvent>& shots() const { return shots_; }
   // Hand the final screen and the shots over once the run is over, without copying them; the
   // host is left with a black screen and no shots.
@@ -117,9 +129,11 @@ class HeadlessHost : public Host {
   std::optional<std::pair<std::uint64_t, std::uint32_t>> tone_;  // start and frequency
   bool echo_console_ = false;
   bool write_shots_ = false;
+  bool keep_announcements_ = false;
   Screen last_screen_;
   std::vector<ConsoleEvent> console_;
   std::vector<SoundEvent> sounds_;
+  std::vector<AnnouncementEvent> announcements_;
   std::vector<ShotEvent> shots_;
   std::vector<OutputFailure> shot_failures_;
   int console_error_ = 0;  // the first failed write of an echoed console line
@@ -131,6 +145,7 @@ struct HeadlessOptions {
   std::uint64_t time_limit_ms = 3'600'000;
   bool echo_console = false;
   bool write_shots = false;
+  bool keep_announcements = false;
 };
 
 struct HeadlessResult {
@@ -140,6 +155,7 @@ struct HeadlessResult {
   Screen screen;  // as it stood when the run ended
   std::vector<ConsoleEvent> console;
   std::vector<SoundEvent> sounds;
+  std::vector<AnnouncementEvent> announcements;
   std::vector<ShotEvent> shots;
   std::vector<OutputFailure> output_failures;
 };
@@ -148,6 +164,9 @@ struct HeadlessResult {
 [[nodiscard]] HeadlessResult RunHeadlessSession(const HeadlessOptions& options);
 // The same into a result that the caller keeps off the stack (a screen is 300 KB).
 void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result);
+
+// The text log: per announcement "MS KIND TITLE", then each of its lines after a tab.
+[[nodiscard]] std::string TextLog(const std::vector<AnnouncementEvent>& announcements);
 
 // The headless run of the command line `vellumar --headless ...` as read; returns the process
 // exit status.

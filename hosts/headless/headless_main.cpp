@@ -29,6 +29,17 @@ OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::str
 
 }  // namespace
 
+std::string TextLog(const std::vector<AnnouncementEvent>& announcements) {
+  std::string log;
+  for (const AnnouncementEvent& event : announcements) {
+    const Announcement& told = event.announcement;
+    log += std::to_string(event.time_ms) + ' ' + std::string(AnnouncementKindName(told.kind)) +
+           ' ' + told.title + '\n';
+    for (const std::string& text : told.lines) log += '\t' + text + '\n';
+  }
+  return log;
+}
+
 int HeadlessMain(const CommandLine& line) {
   HeadlessOptions options;
   try {
@@ -52,6 +63,7 @@ int HeadlessMain(const CommandLine& line) {
   options.time_limit_ms = line.time_limit_ms;
   options.echo_console = true;
   options.write_shots = true;
+  options.keep_announcements = line.text_log.has_value();
 
   // Off the stack: the result holds a whole screen.
   const auto result = std::make_unique<HeadlessResult>();
@@ -90,6 +102,11 @@ int HeadlessMain(const CommandLine& line) {
     const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log);
     if (!written) failed("the sound log", *line.sound_log, OutputErrorText(written.error));
     warned("the sound log", *line.sound_log, written.warning);
+  }
+  if (line.text_log) {
+    const OutputResult written = WriteOutputFile(*line.text_log, TextLog(result->announcements));
+    if (!written) failed("the text log", *line.text_log, OutputErrorText(written.error));
+    warned("the text log", *line.text_log, written.warning);
   }
   // The farewell line may still sit in the buffer of a redirected standard output.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -11,6 +11,7 @@ void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result) 
   auto host = std::make_unique<HeadlessHost>(ParseKeyScript(options.script), options.time_limit_ms);
   host->set_echo_console(options.echo_console);
   host->set_write_shots(options.write_shots);
+  host->set_keep_announcements(options.keep_announcements);
   const RunResult run = RunVellumar(*host, options.platform);
   host->Finish();
 
@@ -20,6 +21,7 @@ void RunHeadlessSession(const HeadlessOptions& options, HeadlessResult& result) 
   result.screen = host->TakeLastScreen();
   result.console = host->console();
   result.sounds = host->sounds();
+  result.announcements = host->announcements();
   result.output_failures = host->OutputFailures();
   result.shots = host->TakeShots();
 }

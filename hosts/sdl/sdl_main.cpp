@@ -18,6 +18,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
+#include "hosts/sdl/speech.h"
 #include "hosts/sdl/window_host.h"
 #include "platform/output_file.h"
 #include "platform/run_time_failure.h"
@@ -28,6 +29,13 @@
 namespace vellumar {
 
 namespace {
+
+// --speech, the setting VELLUMAR_SPEECH=1, or the desktop's screen reader running.
+bool SpeechWanted(const CommandLine& line) {
+  if (line.speech) return true;
+  if (const char* setting = std::getenv("VELLUMAR_SPEECH")) return std::string_view(setting) == "1";
+  return ScreenReaderRuns();
+}
 
 // 0 when the key record can go to `path` as far as can be seen before the session, else why not:
 // an existing file we may write, or a new one in a directory we may write to.
@@ -109,6 +117,15 @@ int SdlMain(const CommandLine& line) {
     if (!speaker->has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
     const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get());
     host->set_muted(line.mute);
+    // Speech is loaded only when asked for, or when the desktop's screen reader runs.
+    std::unique_ptr<Announcer> announcer;
+    if (SpeechWanted(line)) {
+      std::string why;
+      std::unique_ptr<Speech> speech = OpenSpeech(why);
+      if (!speech) std::cerr << "vellumar: running without speech: " << why << '\n';
+      announcer = std::make_unique<Announcer>(std::move(speech));
+      host->set_announcer(announcer.get());
+    }
     const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';

@@ -175,8 +175,17 @@ void WindowHost::DrainEvents() {
   HidePointerIfIdle();
 }
 
+void WindowHost::Announce(const Announcement& announcement) {
+  if (announcer_ != nullptr) announcer_->Announce(announcement);
+}
+
 bool WindowHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
   const SDL_Scancode code = key.keysym.scancode;
+  // The Menu key has no word on the PC keyboard the program knows: it repeats what was said.
+  if (code == SDL_SCANCODE_APPLICATION) {
+    if (key.repeat == 0 && announcer_ != nullptr) announcer_->RepeatLast();
+    return true;
+  }
   const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
   const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
   const bool toggles = code == SDL_SCANCODE_F11 || (alt && enter);
@@ -196,7 +205,7 @@ bool WindowHost::HandleWindowKey(const SDL_KeyboardEvent& key) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
-  // F11, Alt+Enter and F12 belong to the window; the program never sees them.
+  // F11, Alt+Enter, F12 and the Menu key belong to the window; the program never sees them.
   if (event.type == SDL_KEYDOWN && HandleWindowKey(event.key)) return;
   translator_.Feed(event, words_);
   QueueWords();

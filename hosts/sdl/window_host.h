@@ -13,6 +13,7 @@
 #include "hosts/sdl/key_translation.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
+#include "hosts/sdl/speech.h"
 #include "platform/host.h"
 
 namespace vellumar {
@@ -33,6 +34,9 @@ class WindowHost : public Host {
   void ConsoleClear() override;
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
+  // What the screen says is spoken when an announcer is set; the Menu key says it again.
+  void Announce(const Announcement& announcement) override;
+  void set_announcer(Announcer* announcer) { announcer_ = announcer; }
   void PictureReady() override;
   void KeyRead() override;
   void TapAreasChanged(std::span<const TapArea> areas) override;
@@ -68,6 +72,7 @@ class WindowHost : public Host {
   SdlWindow& window_;
   Speaker& speaker_;
   KeyRecorder* recorder_;
+  Announcer* announcer_ = nullptr;
   const Screen* screen_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyTranslator translator_;

@@ -25,6 +25,7 @@
     console: [],         // the console lines as written (UTF-8)
     consoleTimes: {},    // performance.now() when each line was first written
     files: [],           // files offered for download: {name, size}
+    announcements: [],   // what the program told: {kind, title, lines} (the browser test reads it)
     tones: [],           // [performance.now(), hz], hz 0 for silence
     typed: [],           // the last key events: {code, key, word, prevented}
     exitStatus: null,
@@ -838,6 +839,46 @@
         setTimeout(() => URL.revokeObjectURL(url), 60000);
       } catch (e) {
         addConsoleLine('The file ' + name + ' could not be offered for download: ' + e, null);
+      }
+    },
+
+    // What the screen says, for screen readers: status lines, typing and messages politely, error
+    // boxes at once, each window as a dialog with its title and its lines as a list, and the
+    // canvas named with the graphs it shows. `spoken` is the module's reading for speech.
+    announce(kind, title, lines, spoken, spokenLines) {
+      const list = lines === '' ? [] : lines.split('\n');
+      const spokenList = spokenLines === '' ? [] : spokenLines.split('\n');
+      state.announcements.push({ kind, title, lines: list });
+      const byId = (id) => document.getElementById(id);
+      const windowBox = byId('reader-window');
+      if (kind === 'window' || kind === 'alert') {
+        windowBox.setAttribute('role', kind === 'alert' ? 'alertdialog' : 'dialog');
+        windowBox.dataset.title = title;
+        byId('reader-window-title').textContent = title;
+        const items = byId('reader-window-lines');
+        items.textContent = '';
+        list.forEach((line, i) => {
+          const item = document.createElement('li');
+          item.textContent = line;
+          if (spokenList[i] !== undefined && spokenList[i] !== line) {
+            item.setAttribute('aria-label', spokenList[i] || 'пустая строка');
+          }
+          items.appendChild(item);
+        });
+        windowBox.hidden = false;
+        if (kind === 'alert') byId('reader-alert').textContent = spoken;
+        else byId('reader-status').textContent = spoken;
+      } else if (kind === 'closed') {
+        if (windowBox.dataset.title === title) windowBox.hidden = true;
+        if (byId('reader-alert').textContent !== '') byId('reader-alert').textContent = '';
+      } else {
+        byId('reader-status').textContent = spoken;
+      }
+      if (kind === 'message') {
+        // A message tells the plot as a whole: its lines are the graphs it now shows.
+        const graphs = spokenList.filter((g) => g !== '');
+        canvas?.setAttribute('aria-label', graphs.length === 0 ? 'Экран программы'
+          : 'Экран программы, графики: ' + graphs.join('; '));
       }
     },
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "shell/spoken_text.h"
 
 // The page's side lives in vellumar_host.js as the global VellumarHost.
 // clang-format off
@@ -30,6 +31,11 @@ EM_JS(void, JsOfferFile, (const char* name, const unsigned char* bytes, int size
 });
 EM_JS(void, JsEnded, (int status), { VellumarHost.ended(status); });
 EM_JS(void, JsTapAreas, (const char* json), { VellumarHost.tapAreas(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, JsAnnounce, (const char* kind, const char* title, const char* lines, const char* spoken,
+                         const char* spoken_lines), {
+  VellumarHost.announce(UTF8ToString(kind), UTF8ToString(title), UTF8ToString(lines),
+                        UTF8ToString(spoken), UTF8ToString(spoken_lines));
+});
 // clang-format on
 
 namespace vellumar {
@@ -42,6 +48,23 @@ constexpr double kFrameMs = 16.0;
 constexpr double kKeyWaitStepMs = 10.0;
 
 }  // namespace
+
+// Told to the page's hidden regions as written and as read aloud, lines one to a text line.
+void WebHost::Announce(const Announcement& announcement) {
+  std::string lines;
+  std::string spoken_lines;
+  for (std::size_t i = 0; i < announcement.lines.size(); ++i) {
+    if (i > 0) {
+      lines += '\n';
+      spoken_lines += '\n';
+    }
+    lines += announcement.lines[i];
+    spoken_lines += SpokenRussian(announcement.lines[i]);
+  }
+  const std::string kind(AnnouncementKindName(announcement.kind));
+  JsAnnounce(kind.c_str(), announcement.title.c_str(), lines.c_str(),
+             SpokenAnnouncement(announcement).c_str(), spoken_lines.c_str());
+}
 
 WebHost::WebHost() : start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {}
 

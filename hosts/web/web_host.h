@@ -34,6 +34,8 @@ class WebHost final : public Host {
   void ConsoleColour(std::uint8_t colour) override;
   void GraphicsMode(bool on) override;
   void PictureReady() override;
+  // What the screen says goes to the page's screen-reader regions.
+  void Announce(const Announcement& announcement) override;
   // A saved report is handed to the user as a download at once, under its file name.
   void FileWritten(const std::filesystem::path& path) override;
   // What the drawn key names and buttons press goes to the page, which looks up its taps there.

@@ -1,0 +1,48 @@
+// The window's speech: speech-dispatcher where it runs, else espeak-ng, loaded only when wanted.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace vellumar {
+
+class Speech {
+ public:
+  virtual ~Speech() = default;
+  // Says `utf8` after what is being said; an urgent text (an error) cuts it short.
+  virtual void Say(const std::string& utf8, bool urgent) = 0;
+  // Which service speaks: "speech-dispatcher", "espeak-ng".
+  [[nodiscard]] virtual std::string name() const = 0;
+};
+
+// Speech through speech-dispatcher (the service Orca speaks through), else espeak-ng straight to
+// the sound card; none when neither library can be loaded, with `why` saying so.
+[[nodiscard]] std::unique_ptr<Speech> OpenSpeech(std::string& why);
+
+// espeak-ng speaking into the WAV file `wav` (16-bit mono), written whole at each Say; none when
+// espeak-ng cannot be loaded.
+[[nodiscard]] std::unique_ptr<Speech> OpenSpeechToFile(const std::filesystem::path& wav,
+                                                       std::string& why);
+
+// True when the desktop's screen reader (Orca) runs for this user.
+[[nodiscard]] bool ScreenReaderRuns();
+
+// What the window says of an announcement, and says it; remembered for the repeat key.
+class Announcer {
+ public:
+  explicit Announcer(std::unique_ptr<Speech> speech) : speech_(std::move(speech)) {}
+  void Announce(const Announcement& announcement);
+  void RepeatLast();
+  [[nodiscard]] const std::string& last() const { return last_; }
+
+ private:
+  std::unique_ptr<Speech> speech_;
+  std::string last_;
+};
+
+}  // namespace vellumar
