@@ -42,7 +42,7 @@ TEST(ReportFileBytes, EveryLineFollowedByCrLfAndNothingElse) {
 TEST(ReportFileBytes, Utf8DropsTheMarkersAndKeepsTheLineEnds) {
   ReportLines lines;
   lines[0] = "\x94\xE3\xAD\xAA\xE6\xA8\xEF: ~SIN(X)";  // Функция
-  lines[1] = "~~a~b \xC9\xCD";                            // box corners stay box corners
+  lines[1] = "~~a~b \xC9\xCD";                         // box corners stay box corners
   const std::string bytes = ReportFileBytes(lines, ReportEncoding::kUtf8);
   std::string expected = "Функция: SIN(X)\r\nab ╔═\r\n";
   for (int i = 2; i < 14; ++i) expected += "\r\n";  // the empty lines keep their ends
