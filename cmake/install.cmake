@@ -60,19 +60,26 @@ install(FILES assets/icons/hicolor/scalable/apps/vellumar.svg
 # The manual page and the changelog are installed compressed, as Debian's are (-n: the same
 # bytes on every build).
 find_program(VELLUMAR_GZIP gzip)
+set(manual_suffix "")
+if(VELLUMAR_GZIP)
+  set(manual_suffix ".gz")
+endif()
 set(manual ${VELLUMAR_PACKAGING_DIR}/vellumar.1)
+set(manual_ru ${VELLUMAR_PACKAGING_DIR}/vellumar.ru.1)
 set(changelog ${VELLUMAR_PACKAGING_DIR}/changelog)
 if(VELLUMAR_GZIP)
-  foreach(name manual changelog)
+  foreach(name manual manual_ru changelog)
     get_filename_component(base ${${name}} NAME)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz
       COMMAND ${VELLUMAR_GZIP} -9nc ${${name}} > ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz
       DEPENDS ${${name}} VERBATIM)
     set(${name} ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz)
   endforeach()
-  add_custom_target(vellumar_compressed_docs ALL DEPENDS ${manual} ${changelog})
+  add_custom_target(vellumar_compressed_docs ALL DEPENDS ${manual} ${manual_ru} ${changelog})
 endif()
 install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Russian page, for man -L ru: the same name in the language's own folder.
+install(FILES ${manual_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME vellumar.1${manual_suffix})
 
 install(FILES ${VELLUMAR_PACKAGING_DIR}/copyright ${changelog} README.md docs/GUIDE.md
   docs/GUIDE.ru.md docs/HEADLESS.md
