@@ -143,6 +143,11 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   ${rpm_share}/applications ${rpm_share}/metainfo ${rpm_share}/licenses
   ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}
   ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/ru
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/ru/man1
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES
   ${rpm_share}/icons ${rpm_share}/icons/hicolor)
 foreach(size ${VELLUMAR_ICON_SIZES} scalable)
   if(size MATCHES "^[0-9]+$")
@@ -152,7 +157,8 @@ foreach(size ${VELLUMAR_ICON_SIZES} scalable)
     ${rpm_share}/icons/hicolor/${size} ${rpm_share}/icons/hicolor/${size}/apps)
 endforeach()
 set(CPACK_RPM_USER_FILELIST
-  "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_VELLUMAR_LICENSE_DIR}/LICENSE")
+  "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_VELLUMAR_LICENSE_DIR}/LICENSE"
+  "%lang(ru) ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES/vellumar.mo")
 # No build-id links (the package has no debugging information to match them with), and the
 # window module, which only the program loads, provides no library to other packages.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
