@@ -32,6 +32,18 @@ said=$(LANGUAGE=en "$binary" --report-encoding koi8 2>&1) || status=$?
 [[ $status == 2 && $said == 'vellumar: bad value for --report-encoding: "koi8" (cp866 or utf-8) (see vellumar --help)' ]] ||
   fail "--report-encoding koi8: status $status, $said"
 
+echo "== every message the sources mark has its Russian text"
+if command -v xgettext >/dev/null && command -v msgcmp >/dev/null; then
+  source_dir=${VELLUMAR_SOURCE_DIR:?}
+  (cd "$source_dir" && xgettext --from-code=UTF-8 -k -kTr --c++ --no-location -o "$work/vellumar.pot" \
+    shell/*.cpp hosts/main.cpp hosts/sdl/*.cpp)
+  msgcmp "$source_dir/po/ru.po" "$work/vellumar.pot" 2>"$work/msgcmp.log" ||
+    fail "messages without a Russian text: $(grep -v 'not used' "$work/msgcmp.log")"
+  if grep -q 'msgstr ""$' <(msgattrib --untranslated --no-obsolete "$source_dir/po/ru.po" | tail -n +4); then
+    fail "the catalogue has untranslated messages"
+  fi
+fi
+
 echo "== the report in UTF-8 on request, the DOS bytes by default"
 keys='Enter F2 "2sin(3x+1)" Enter F4 F2 "r.txt" Enter F10'
 "$binary" --headless --keys "$keys" >/dev/null
