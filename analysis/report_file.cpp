@@ -19,10 +19,26 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-std::string ReportFileBytes(const ReportLines& lines) {
+namespace {
+
+constexpr char kColourMarker = '~';
+
+// A line as a reader of today's text files sees it: the letters in UTF-8, the markers that only
+// colour it on the screen left out.
+std::string Utf8ReportLine(const Text& line) {
+  Text letters;
+  for (const char c : line) {
+    if (c != kColourMarker) letters += c;
+  }
+  return Cp866ToUtf8(letters);
+}
+
+}  // namespace
+
+std::string ReportFileBytes(const ReportLines& lines, ReportEncoding encoding) {
   std::string bytes;
   for (const Text& line : lines) {
-    bytes += line;
+    bytes += encoding == ReportEncoding::kUtf8 ? Utf8ReportLine(line) : std::string(line);
     bytes += kLineEnd;
   }
   return bytes;
@@ -45,7 +61,7 @@ void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines) 
   // Changed from the DOS version: the old file is replaced only by a complete new report, so a
   // full disk or a write error can no longer destroy it; only where a replace would lose the
   // file's other links, owner or place is it overwritten in place as before.
-  const bool saved = WriteReportFile(name, ReportFileBytes(lines));
+  const bool saved = WriteReportFile(name, ReportFileBytes(lines, platform.report_encoding()));
   // Changed from the DOS version: a failed save says so instead of passing for a good one.
   if (!saved) {
     ShowMessage(platform, state, kSaveErrorTitle, kSaveErrorText);

@@ -2,6 +2,8 @@
 #include "app/help_viewer.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "input/key_table.h"
 #include "input/keyboard.h"
@@ -21,6 +23,19 @@ constexpr Cp866String kHelpStatus{u8" Для выхода из ~Cправки~ �
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// How the bytes of a help file stand for letters: the DOS program's code page, or UTF-8 as
+// today's editors save a teacher's text.
+enum class HelpEncoding { kCp866, kUtf8 };
+
+bool IsUtf8Continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+bool IsLineEnd(char c) {
+  return c == kCarriageReturn || c == kLineFeed;
+}
 
 constexpr std::size_t kHelpBlockBytes = std::size_t{1} << 16;
 // Changed from the DOS version: a help file is looked at no further than this. The lines shown
@@ -32,8 +47,8 @@ constexpr std::size_t kMaxHelpBytesRead = std::size_t{8} << 20;
 // byte by byte would leave it.
 class HelpTextReader {
  public:
-  explicit HelpTextReader(std::istream& in)
-      : in_(in), start_(in.tellg()), block_(kHelpBlockBytes) {}
+  HelpTextReader(std::istream& in, HelpEncoding encoding)
+      : in_(in), start_(in.tellg()), encoding_(encoding), block_(kHelpBlockBytes) {}
   HelpTextReader(const HelpTextReader&) = delete;
   HelpTextReader& operator=(const HelpTextReader&) = delete;
   ~HelpTextReader() {
@@ -48,21 +63,28 @@ class HelpTextReader {
     return block_[pos_] == kEndOfText;
   }
 
+  // One line's bytes as they stand in the file. A line keeps its first 255 letters: bytes in
+  // code page 866, whole sequences in UTF-8.
   Text ReadLine() {
     Text line;
+    std::size_t letters = 0;
     while (!AtEnd()) {
-      if (line.size() == kMaxTextLength) {
+      if (letters == kMaxTextLength && !ContinuesLetter(block_[pos_])) {
         // Kept as the DOS version did it: the rest of an over-long line is skipped, not wrapped;
         // a block at a time.
         SkipToLineEndOrEndOfText();
         if (AtEnd()) break;
       }
       const char c = Take();
+      // Changed from the DOS version: a lone LF (a file saved on Linux) or a lone CR ends a line
+      // as CR LF does, rather than showing as a glyph inside one long line.
       if (c == kCarriageReturn) {
         if (!AtEnd() && block_[pos_] == kLineFeed) Take();
         break;
       }
+      if (c == kLineFeed) break;
       line += c;
+      if (!ContinuesLetter(c)) ++letters;
     }
     return line;
   }
@@ -79,6 +101,10 @@ class HelpTextReader {
     return size_ > 0;
   }
 
+  bool ContinuesLetter(char c) const {
+    return encoding_ == HelpEncoding::kUtf8 && IsUtf8Continuation(c);
+  }
+
   char Take() {
     ++used_;
     return block_[pos_++];
@@ -89,7 +115,7 @@ class HelpTextReader {
       const auto begin = block_.begin() + static_cast<std::ptrdiff_t>(pos_);
       const auto end = block_.begin() + static_cast<std::ptrdiff_t>(size_);
       const auto stop =
-          std::find_if(begin, end, [](char c) { return c == kCarriageReturn || c == kEndOfText; });
+          std::find_if(begin, end, [](char c) { return IsLineEnd(c) || c == kEndOfText; });
       const auto skipped = static_cast<std::size_t>(stop - begin);
       pos_ += skipped;
       used_ += skipped;
@@ -99,6 +125,7 @@ class HelpTextReader {
 
   std::istream& in_;
   std::streampos start_;
+  HelpEncoding encoding_;
   std::vector<char> block_;
   std::size_t pos_ = 0;
   std::size_t size_ = 0;
@@ -107,11 +134,49 @@ class HelpTextReader {
 
 }  // namespace
 
-std::vector<Text> ReadHelpLines(std::istream& in, std::size_t max_lines) {
+namespace {
+
+std::vector<Text> ReadLinesAs(std::istream& in, std::size_t max_lines, HelpEncoding encoding) {
   std::vector<Text> lines;
-  HelpTextReader reader(in);
+  HelpTextReader reader(in, encoding);
   while (lines.size() < max_lines && !reader.AtEnd()) lines.push_back(reader.ReadLine());
   return lines;
+}
+
+// The lines read as UTF-8 in code page 866 letters; none unless they are UTF-8 with letters
+// beyond ASCII, every one of which the code page has (else the file is taken for code page 866,
+// as the DOS program took every file).
+std::optional<std::vector<Text>> Utf8LinesInCp866(std::vector<Text> lines) {
+  if (!lines.empty() && lines.front().starts_with(kUtf8ByteOrderMark)) {
+    lines.front().erase(0, kUtf8ByteOrderMark.size());
+  }
+  bool beyond_ascii = false;
+  for (Text& line : lines) {
+    beyond_ascii = beyond_ascii || std::any_of(line.begin(), line.end(), [](char c) {
+                     return static_cast<unsigned char>(c) >= 0x80;
+                   });
+    auto letters = Utf8ToCp866(line);
+    if (!letters) return std::nullopt;
+    line = std::move(*letters);
+  }
+  if (!beyond_ascii) return std::nullopt;
+  return lines;
+}
+
+}  // namespace
+
+std::vector<Text> ReadHelpLines(std::istream& in, std::size_t max_lines) {
+  const std::streampos start = in.tellg();
+  if (start != std::streampos(-1)) {
+    // Changed from the DOS version: a help file saved as UTF-8 shows its letters; the lines are
+    // read once as UTF-8 and, when they are not, read again from the start as code page 866.
+    if (auto lines = Utf8LinesInCp866(ReadLinesAs(in, max_lines, HelpEncoding::kUtf8))) {
+      return *std::move(lines);
+    }
+    in.clear();
+    in.seekg(start);
+  }
+  return ReadLinesAs(in, max_lines, HelpEncoding::kCp866);
 }
 
 void ShowHelp(Platform& platform, ProgramState& state) {

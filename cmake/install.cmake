@@ -60,19 +60,26 @@ install(FILES assets/icons/hicolor/scalable/apps/vellumar.svg
 # The manual page and the changelog are installed compressed, as Debian's are (-n: the same
 # bytes on every build).
 find_program(VELLUMAR_GZIP gzip)
+set(manual_suffix "")
+if(VELLUMAR_GZIP)
+  set(manual_suffix ".gz")
+endif()
 set(manual ${VELLUMAR_PACKAGING_DIR}/vellumar.1)
+set(manual_ru ${VELLUMAR_PACKAGING_DIR}/vellumar.ru.1)
 set(changelog ${VELLUMAR_PACKAGING_DIR}/changelog)
 if(VELLUMAR_GZIP)
-  foreach(name manual changelog)
+  foreach(name manual manual_ru changelog)
     get_filename_component(base ${${name}} NAME)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz
       COMMAND ${VELLUMAR_GZIP} -9nc ${${name}} > ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz
       DEPENDS ${${name}} VERBATIM)
     set(${name} ${CMAKE_CURRENT_BINARY_DIR}/${base}.gz)
   endforeach()
-  add_custom_target(vellumar_compressed_docs ALL DEPENDS ${manual} ${changelog})
+  add_custom_target(vellumar_compressed_docs ALL DEPENDS ${manual} ${manual_ru} ${changelog})
 endif()
 install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Russian page, for man -L ru: the same name in the language's own folder.
+install(FILES ${manual_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1 RENAME vellumar.1${manual_suffix})
 
 install(FILES ${VELLUMAR_PACKAGING_DIR}/copyright ${changelog} README.md docs/GUIDE.md
   docs/GUIDE.ru.md docs/HEADLESS.md
@@ -136,6 +143,11 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
   ${rpm_share}/applications ${rpm_share}/metainfo ${rpm_share}/licenses
   ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}
   ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/ru
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/ru/man1
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru
+  ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES
   ${rpm_share}/icons ${rpm_share}/icons/hicolor)
 foreach(size ${VELLUMAR_ICON_SIZES} scalable)
   if(size MATCHES "^[0-9]+$")
@@ -145,7 +157,8 @@ foreach(size ${VELLUMAR_ICON_SIZES} scalable)
     ${rpm_share}/icons/hicolor/${size} ${rpm_share}/icons/hicolor/${size}/apps)
 endforeach()
 set(CPACK_RPM_USER_FILELIST
-  "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_VELLUMAR_LICENSE_DIR}/LICENSE")
+  "%license ${CPACK_PACKAGING_INSTALL_PREFIX}/${CPACK_VELLUMAR_LICENSE_DIR}/LICENSE"
+  "%lang(ru) ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LOCALEDIR}/ru/LC_MESSAGES/vellumar.mo")
 # No build-id links (the package has no debugging information to match them with), and the
 # window module, which only the program loads, provides no library to other packages.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none

@@ -15,6 +15,8 @@
 #include "hosts/headless/headless_host.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
+#include "shell/settings_file.h"
+#include "shell/translation.h"
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
 #endif
@@ -44,13 +46,17 @@ int RunWindow(const vellumar::CommandLine& line) {
     }
     errors += "\n  " + path.string() + ": no window entry";
   }
-  std::cerr << "vellumar: the window host could not be loaded:" << errors
-            << "\nvellumar: the program still runs without a window with --headless\n";
+  std::cerr << "vellumar: " << vellumar::Tr("the window host could not be loaded:") << errors
+            << "\nvellumar: "
+            << vellumar::Tr("the program still runs without a window with --headless") << '\n';
   return vellumar::kStatusFailed;
 }
 #else
 int RunWindow(const vellumar::CommandLine&) {
-  std::cerr << "vellumar: this build has no window; run it with --headless (see vellumar --help)\n";
+  std::cerr << "vellumar: "
+            << vellumar::Tr(
+                   "this build has no window; run it with --headless (see vellumar --help)")
+            << '\n';
   return vellumar::kStatusFailed;
 }
 #endif
@@ -79,8 +85,11 @@ bool StackIsEnough() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
   if (limit.rlim_cur >= kStackNeeded) return true;
-  std::cerr << "vellumar: the stack limit of " << (limit.rlim_cur >> 10) << " KB is below the "
-            << (kStackNeeded >> 10) << " KB the program needs\n";
+  std::cerr << "vellumar: "
+            << vellumar::Tr(
+                   "the stack limit of {} KB is below the {} KB the program needs",
+                   {std::to_string(limit.rlim_cur >> 10), std::to_string(kStackNeeded >> 10)})
+            << '\n';
   return false;
 }
 
@@ -92,10 +101,14 @@ bool StackIsEnough() {
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   std::set_new_handler(OutOfMemory);
+  vellumar::StartTranslation();
   if (!StackIsEnough()) return vellumar::kStatusFailed;
   vellumar::CommandLine line;
   try {
-    line = vellumar::ReadCommandLine(argc, argv);
+    // Only the window remembers settings: a headless run gives the same files on every machine.
+    const vellumar::CommandLine settings =
+        vellumar::AsksForTheWindow(argc, argv) ? vellumar::LoadSettings() : vellumar::CommandLine{};
+    line = vellumar::ReadCommandLine(argc, argv, settings);
   } catch (const vellumar::CommandLineError& error) {
     return vellumar::RefuseCommandLine(error);
   }

@@ -19,10 +19,15 @@
 
 namespace vellumar {
 
+// How a saved report's bytes stand for its letters: the DOS program's code page 866 with the
+// colour markers, or UTF-8 without them for today's editors, browsers and phones.
+enum class ReportEncoding { kCp866, kUtf8 };
+
 struct PlatformOptions {
   std::optional<std::uint32_t> seed;             // fixes Randomize; none means the clock seeds it
   std::optional<std::size_t> heap_limit;         // bytes the heap may hand out; none means no limit
   std::vector<std::filesystem::path> data_dirs;  // where assets are found after the current dir
+  ReportEncoding report_encoding = ReportEncoding::kCp866;
 };
 
 // A data file as LocateDataFile finds it: the current directory first, then `dirs`, in any
@@ -72,6 +77,8 @@ class Platform {
   void Announce(AnnouncementKind kind, std::string_view cp866_title,
                 const std::vector<std::string_view>& cp866_lines = {},
                 Marks marks = Marks::kMarked);
+
+  [[nodiscard]] ReportEncoding report_encoding() const { return options_.report_encoding; }
 
   [[nodiscard]] Host& host() { return host_; }
   [[nodiscard]] Screen& screen() { return screen_; }

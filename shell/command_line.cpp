@@ -18,6 +18,7 @@
 
 #include "shell/build_info.h"
 #include "shell/message_text.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -25,10 +26,8 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kMaxKeyFileBytes = std::size_t{64} << 20;
-constexpr std::string_view kSeeHelp = " (see vellumar --help)";
-
 CommandLineError Refusal(const std::string& message) {
-  return CommandLineError(message + std::string(kSeeHelp));
+  return CommandLineError(message + Tr(" (see vellumar --help)"));
 }
 
 enum class OptionName {
@@ -47,6 +46,9 @@ enum class OptionName {
   kRecord,
   kMute,
   kSpeech,
+  kFullscreen,
+  kScreenshotFolder,
+  kReportEncoding,
 };
 
 // Which runs take an option.
@@ -79,6 +81,9 @@ constexpr Option kOptions[] = {
     // of the tones, not their sound, and stays the same.
     {"--mute", OptionName::kMute, false, Runs::kBoth},
     {"--speech", OptionName::kSpeech, false, Runs::kWindow},
+    {"--fullscreen", OptionName::kFullscreen, false, Runs::kWindow},
+    {"--screenshot-folder", OptionName::kScreenshotFolder, true, Runs::kWindow},
+    {"--report-encoding", OptionName::kReportEncoding, true, Runs::kBoth},
 };
 
 const Option* FindOption(std::string_view spelling, bool headless) {
@@ -96,9 +101,7 @@ bool IsHelpOrVersion(std::string_view arg) {
 
 // A whole decimal number from 0 to `max`: digits only, no sign, no space.
 std::uint64_t ReadNumber(std::string_view option, std::string_view text, std::uint64_t max) {
-  const auto bad = [&] {
-    return Refusal("bad number for " + std::string(option) + ": \"" + std::string(text) + "\"");
-  };
+  const auto bad = [&] { return Refusal(Tr("bad number for {}: \"{}\"", {option, text})); };
   if (text.empty()) throw bad();
   std::uint64_t value = 0;
   for (const char c : text) {
@@ -112,9 +115,10 @@ std::uint64_t ReadNumber(std::string_view option, std::string_view text, std::ui
 
 ScaleMode ReadScale(std::string_view text) {
   if (const auto mode = ParseScaleMode(text)) return *mode;
-  throw CommandLineError("bad value for --scale: \"" + std::string(text) +
-                         "\" (integer, fit or a whole number from 1 to " +
-                         std::to_string(kMaxScaleFactor) + "; see vellumar --help)");
+  throw CommandLineError(
+      Tr("bad value for --scale: \"{}\" (integer, fit or a whole number from 1 to {}; see "
+         "vellumar --help)",
+         {text, std::to_string(kMaxScaleFactor)}));
 }
 
 void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
@@ -150,22 +154,52 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
       line.scale = ReadScale(value);
       break;
     case OptionName::kRecord:
-      if (value.empty()) throw Refusal("missing value for --record");
+      if (value.empty()) throw Refusal(Tr("missing value for {}", {"--record"}));
       line.record_path = value;
+      break;
+    case OptionName::kScreenshotFolder:
+      if (value.empty()) throw Refusal(Tr("missing value for {}", {"--screenshot-folder"}));
+      line.screenshot_folder = value;
+      break;
+    case OptionName::kReportEncoding:
+      if (const auto encoding = ParseReportEncoding(value)) {
+        line.report_encoding = *encoding;
+      } else {
+        throw Refusal(Tr("bad value for --report-encoding: \"{}\" (cp866 or utf-8)", {value}));
+      }
       break;
     case OptionName::kHeadless:
     case OptionName::kSpeech:
     case OptionName::kHelp:
     case OptionName::kVersion:
     case OptionName::kMute:
+    case OptionName::kFullscreen:
       break;
   }
 }
 
 }  // namespace
 
-CommandLine ReadCommandLine(int argc, char** argv) {
-  CommandLine line;
+std::optional<ReportEncoding> ParseReportEncoding(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "cp866") return ReportEncoding::kCp866;
+  if (lower == "utf-8" || lower == "utf8") return ReportEncoding::kUtf8;
+  return std::nullopt;
+}
+
+bool AsksForTheWindow(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--headless" || IsHelpOrVersion(arg)) return false;
+  }
+  return true;
+}
+
+CommandLine ReadCommandLine(int argc, char** argv, const CommandLine& defaults) {
+  CommandLine line = defaults;
   if (argc == 2 && IsHelpOrVersion(argv[1])) {
     const std::string_view arg = argv[1];
     line.run = arg == "-h" || arg == "--help" ? RunKind::kHelp : RunKind::kVersion;
@@ -177,7 +211,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   // not pass for a good run.
   if (!headless) {
     for (int i = 1; i < argc; ++i) {
-      if (IsHelpOrVersion(argv[i])) throw Refusal(std::string(argv[i]) + " is given alone");
+      if (IsHelpOrVersion(argv[i])) throw Refusal(Tr("{} is given alone", {argv[i]}));
     }
   }
   std::optional<std::string> alone_flag;  // the first of -h, --help, -V, --version given
@@ -193,17 +227,18 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     }
     const Option* option = FindOption(arg, headless);
     if (option == nullptr) {
-      throw Refusal("unknown option \"" + std::string(argv[i]) + "\"");
+      throw Refusal(Tr("unknown option \"{}\"", {argv[i]}));
     }
     const bool help_or_version =
         option->name == OptionName::kHelp || option->name == OptionName::kVersion;
     if (!option->takes_value) {
       if (inline_value) {
-        if (!headless && help_or_version) throw Refusal(std::string(argv[i]) + " is given alone");
-        throw Refusal(std::string(arg) + " takes no value");
+        if (!headless && help_or_version) throw Refusal(Tr("{} is given alone", {argv[i]}));
+        throw Refusal(Tr("{} takes no value", {arg}));
       }
       if (option->name == OptionName::kMute) line.mute = true;
       if (option->name == OptionName::kSpeech) line.speech = true;
+      if (option->name == OptionName::kFullscreen) line.fullscreen = true;
       if (help_or_version && !alone_flag) {
         alone_flag = std::string(arg);
         help = option->name == OptionName::kHelp;
@@ -217,17 +252,17 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      throw Refusal("missing value for " + std::string(arg));
+      throw Refusal(Tr("missing value for {}", {arg}));
     }
     SetValue(line, option->name, arg, value);
   }
   if (!headless) return line;
   if (line.keys && line.keys_file) {
-    throw Refusal("--keys and --keys-file cannot be given together");
+    throw Refusal(Tr("--keys and --keys-file cannot be given together"));
   }
   int others = 0;
   for (int i = 1; i < argc; ++i) others += std::string_view(argv[i]) != "--headless";
-  if (alone_flag && others > 1) throw Refusal(*alone_flag + " is given alone");
+  if (alone_flag && others > 1) throw Refusal(Tr("{} is given alone", {*alone_flag}));
   line.run = !alone_flag ? RunKind::kHeadless : help ? RunKind::kHelp : RunKind::kVersion;
   return line;
 }
@@ -241,8 +276,8 @@ std::string ReadKeysFile(const std::string& name) {
   const bool from_stdin = name == "-";
   std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    throw Refusal("cannot read the key file " + QuotedForMessage(name) + ": " +
-                  std::strerror(errno));
+    throw Refusal(
+        Tr("cannot read the key file {}: {}", {QuotedForMessage(name), std::strerror(errno)}));
   }
   std::string text;
   // A regular file is read into a string of its own size: the script's memory is the script.
@@ -267,12 +302,12 @@ std::string ReadKeysFile(const std::string& name) {
   const int read_error = std::ferror(file) ? errno : 0;
   if (!from_stdin) std::fclose(file);
   if (too_large) {
-    throw Refusal("the key file " + QuotedForMessage(name) + " is larger than " +
-                  std::to_string(kMaxKeyFileBytes >> 20) + " MiB");
+    throw Refusal(Tr("the key file {} is larger than {} MiB",
+                     {QuotedForMessage(name), std::to_string(kMaxKeyFileBytes >> 20)}));
   }
   if (read_error != 0) {
-    throw Refusal("cannot read the key file " + QuotedForMessage(name) + ": " +
-                  std::strerror(read_error));
+    throw Refusal(
+        Tr("cannot read the key file {}: {}", {QuotedForMessage(name), std::strerror(read_error)}));
   }
   if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;
@@ -287,7 +322,7 @@ void ReportError(const std::string& message) {
 int PrintToStdout(const std::string& text) {
   std::cout << text << std::flush;
   if (std::cout) return 0;
-  ReportError("cannot write to standard output");
+  ReportError(Tr("cannot write to standard output"));
   return kStatusFailed;
 }
 
@@ -302,15 +337,17 @@ std::string VersionText() {
 }
 
 std::string UsageText() {
-  return R"usage(Vellumar: a teaching program about trigonometric functions. Type A*F(B*X+C), with F
+  return Tr(
+      R"usage(Vellumar: a teaching program about trigonometric functions. Type A*F(B*X+C), with F
 one of SIN, COS, TG and CTG, and see its graph and its analysis. The program speaks Russian:
 its menus, messages and help are in Russian, as in the original DOS program.
 
 Usage:
-  vellumar [--scale integer|fit|N] [--seed N] [--record FILE] [--mute] [--speech]
+  vellumar [--scale integer|fit|N] [--fullscreen] [--screenshot-folder DIR]
+           [--report-encoding cp866|utf-8] [--seed N] [--record FILE] [--mute] [--speech]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
-                      [--sound-log FILE] [--seed N] [--heap-limit BYTES] [--time-limit MS]
-                      [--mute] [--text-log FILE]
+                      [--sound-log FILE] [--report-encoding cp866|utf-8] [--seed N]
+                      [--heap-limit BYTES] [--time-limit MS] [--mute] [--text-log FILE]
   vellumar -h | --help
   vellumar -V | --version
 
@@ -326,6 +363,10 @@ In a window:
   --speech             speak what the screen says (also with VELLUMAR_SPEECH=1, or when the
                        Orca screen reader runs), through speech-dispatcher, else espeak-ng;
                        the Menu key says the last of it again
+  --fullscreen         start in full screen (F11 leaves it)
+  --screenshot-folder DIR
+                       where F12 saves its screenshots (default: the current
+                       directory from a terminal, the pictures folder from the menu)
 
 Without a window (--headless), on a virtual clock that never waits for real:
   --keys SCRIPT        the keys to type, as a key script
@@ -341,6 +382,12 @@ Without a window (--headless), on a virtual clock that never waits for real:
   --time-limit MS      end the run when the virtual clock passes MS milliseconds
                        (default 3600000, one hour)
 
+Both runs:
+  --report-encoding cp866|utf-8
+                       how F2 in the analysis saves the report: cp866 (the default)
+                       gives the DOS program's bytes with its ~ colour markers, utf-8
+                       the same lines in UTF-8 without them, for today's editors
+
   -h, --help           print this text and exit
   -V, --version        print the version and exit
   Each of these two is given alone (with --headless at most).
@@ -353,13 +400,23 @@ Keys of the window (the program never sees them):
   F11 or Alt+Enter     full screen on and off
   Menu                 say again what was said last (with speech)
   F12                  save the screen as vellumar-000.png, vellumar-001.png, ... in the
-                       current directory (the title says whether it was saved)
+                       screenshot folder (the title says where it was saved)
   Closing the window ends the program as F10 does.
 
 Files: the font vgarus.fnt and the help text readme.txt are looked for in the current
 directory, then beside the executable, then in the installed data directory
 (../share/vellumar from the executable). Report files and screenshots go to the current
 directory unless a path is given.
+
+Settings: the window reads $XDG_CONFIG_HOME/vellumar/vellumar.conf (else
+~/.config/vellumar/vellumar.conf), lines "name = value", # starting a comment line:
+  scale = integer|fit|N      fullscreen = yes|no      report-encoding = cp866|utf-8
+  mute = yes|no              screenshot-folder = DIR (~/ is the home folder)
+The command line wins over the file; a file that cannot be used is reported in one line
+and the defaults are used. A headless run reads no settings.
+
+The guide: GUIDE.ru.md (in Russian) and GUIDE.md in share/doc/vellumar of the installed
+tree (/usr/share/doc/vellumar from the packages).
 
 Key scripts are tokens separated by white space; # starts a comment to the end of the line.
   F1..F10 Enter Esc Space Backspace Tab Left Right Up Down Home End PgUp PgDn Ins Del
@@ -378,7 +435,7 @@ script is used up and the program waits for a key, or at the time limit; the err
 an output (report aside: a failed save is shown on the screen) could not be written whole, a
 shot: was never reached, standard output could not be written or memory ran out; 2 for a bad
 command line or key script.
-)usage";
+)usage");
 }
 
 }  // namespace vellumar

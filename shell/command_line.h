@@ -5,7 +5,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "platform/platform.h"
 #include "shell/scale.h"
 
 namespace vellumar {
@@ -52,11 +54,25 @@ struct CommandLine {
   // Both runs: the speaker sounds nothing (the headless sound log is written all the same).
   bool mute = false;
   bool speech = false;                     // speak what the screen says
+  bool fullscreen = false;                 // start in full screen
+  // Where F12 puts its screenshots; none: the current folder from a terminal, the pictures
+  // folder from the menu.
+  std::optional<std::string> screenshot_folder;
+  // Both runs.
+  ReportEncoding report_encoding = ReportEncoding::kCp866;
   friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
-// The command line as main received it (argv[0] the program); throws CommandLineError.
-[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv);
+// The command line as main received it (argv[0] the program), over `defaults` (the settings
+// file's values): what the line gives wins. Throws CommandLineError.
+[[nodiscard]] CommandLine ReadCommandLine(int argc, char** argv, const CommandLine& defaults = {});
+
+// Whether the run is the window's: no --headless, -h, --help, -V or --version among the arguments.
+// Only that run reads the settings file.
+[[nodiscard]] bool AsksForTheWindow(int argc, char** argv);
+
+// "cp866" or "utf-8" (any letter case, "utf8" too); none for anything else.
+[[nodiscard]] std::optional<ReportEncoding> ParseReportEncoding(std::string_view text);
 
 // Shows why the command line cannot be used; returns kStatusBadCommandLine.
 int RefuseCommandLine(const CommandLineError& error);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "shell/build_info.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -41,10 +42,10 @@ std::vector<std::filesystem::path> DefaultDataDirs() {
 
 std::optional<std::string> MissingFontNotice(const std::vector<std::filesystem::path>& data_dirs) {
   if (FindDataFile(kFontFileName, data_dirs)) return std::nullopt;
-  std::string places = "the current directory";
+  std::string places = Tr("the current directory");
   for (const auto& dir : data_dirs) places += ", " + dir.string();
-  return std::string("vellumar: ") + kFontFileName + " is in none of " + places +
-         "; the program runs without its texts";
+  return "vellumar: " +
+         Tr("{} is in none of {}; the program runs without its texts", {kFontFileName, places});
 }
 
 // Changed from the DOS version: it ran with invisible texts and said nothing when the font

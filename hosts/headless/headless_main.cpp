@@ -58,6 +58,7 @@ int HeadlessMain(const CommandLine& line) {
 
   options.platform.seed = line.seed;
   options.platform.heap_limit = line.heap_limit;
+  options.platform.report_encoding = line.report_encoding;
   options.platform.data_dirs = DefaultDataDirs();
   ReportMissingFont(options.platform.data_dirs);
   options.time_limit_ms = line.time_limit_ms;

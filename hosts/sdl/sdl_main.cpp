@@ -25,6 +25,8 @@
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
+#include "shell/settings_file.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -83,6 +85,7 @@ int SdlMain(const CommandLine& line) {
   PlatformOptions platform;
   platform.seed = line.seed ? *line.seed : SeedFromClock();
   platform.data_dirs = DefaultDataDirs();
+  platform.report_encoding = line.report_encoding;
   ReportMissingFont(platform.data_dirs);
 
   // The record is kept in memory and written whole by the output writer when the session ends;
@@ -91,8 +94,10 @@ int SdlMain(const CommandLine& line) {
   std::unique_ptr<KeyRecorder> recorder;
   if (line.record_path) {
     if (const int error = RecordPlaceError(*line.record_path); error != 0) {
-      std::cerr << "vellumar: cannot write the key record " << QuotedForMessage(*line.record_path)
-                << ": " << OutputErrorText(error) << '\n';
+      std::cerr << "vellumar: "
+                << Tr("cannot write the key record {}: {}",
+                      {QuotedForMessage(*line.record_path), OutputErrorText(error)})
+                << '\n';
       return kStatusBadCommandLine;
     }
     recorder = std::make_unique<KeyRecorder>(record, *platform.seed);
@@ -100,12 +105,13 @@ int SdlMain(const CommandLine& line) {
 
   SdlSession sdl;
   if (StartVideo() != 0) {
-    std::cerr << "vellumar: cannot open a window (" << SDL_GetError() << ")" << kNoDisplayAdvice;
+    std::cerr << "vellumar: " << Tr("cannot open a window ({})", {SDL_GetError()})
+              << Tr(kNoDisplayAdvice);
     return kStatusFailed;
   }
   sdl.started = true;
   if (!IsRealDisplay()) {
-    std::cerr << "vellumar: no display to open a window on" << kNoDisplayAdvice;
+    std::cerr << "vellumar: " << Tr("no display to open a window on") << Tr(kNoDisplayAdvice);
     return kStatusFailed;
   }
 
@@ -114,7 +120,8 @@ int SdlMain(const CommandLine& line) {
     // a small stack holds.
     const auto window = std::make_unique<SdlWindow>(line.scale);
     const auto speaker = std::make_unique<Speaker>();
-    if (!speaker->has_device()) std::cerr << "vellumar: no sound device; running without sound\n";
+    if (!speaker->has_device())
+      std::cerr << "vellumar: " << Tr("no sound device; running without sound") << '\n';
     const auto host = std::make_unique<WindowHost>(*window, *speaker, recorder.get());
     host->set_muted(line.mute);
     // Speech is loaded only when asked for, or when the desktop's screen reader runs.
@@ -126,6 +133,8 @@ int SdlMain(const CommandLine& line) {
       announcer = std::make_unique<Announcer>(std::move(speech));
       host->set_announcer(announcer.get());
     }
+    host->SetScreenshotFolder(ScreenshotFolder(line, StartedFromMenu()));
+    if (line.fullscreen) window->ToggleFullscreen();
     const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
@@ -133,13 +142,16 @@ int SdlMain(const CommandLine& line) {
     if (recorder) {
       const OutputResult written = WriteOutputFile(*line.record_path, record.str());
       if (!written) {
-        std::cerr << "vellumar: cannot write the key record " << QuotedForMessage(*line.record_path)
-                  << ": " << OutputErrorText(written.error) << '\n';
+        std::cerr << "vellumar: "
+                  << Tr("cannot write the key record {}: {}",
+                        {QuotedForMessage(*line.record_path), OutputErrorText(written.error)})
+                  << '\n';
         if (result.exit_status == 0) return kStatusFailed;
       } else if (written.warning != 0) {
         // The record stands; a step after it (a close that failed) is only told.
-        std::cerr << "vellumar: the key record " << QuotedForMessage(*line.record_path)
-                  << " is written; a step after it failed: " << OutputErrorText(written.warning)
+        std::cerr << "vellumar: "
+                  << Tr("the key record {} is written; a step after it failed: {}",
+                        {QuotedForMessage(*line.record_path), OutputErrorText(written.warning)})
                   << '\n';
       }
     }

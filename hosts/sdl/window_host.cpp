@@ -10,7 +10,9 @@
 
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
+#include "shell/message_text.h"
 #include "shell/screen_png.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -352,21 +354,30 @@ void WindowHost::SaveScreenshot() {
   for (int n = 0; n < kMaxScreenshots; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "vellumar-%03d.png", n);
+    const std::filesystem::path path = screenshot_folder_ / name;
     std::error_code ec;
-    if (std::filesystem::exists(name, ec) || ec) continue;
-    if (const OutputResult written = WriteScreenPng(*screen_, name)) {
-      std::cerr << "vellumar: screenshot saved as " << name << '\n';
-      NoteInTitle(std::string("screenshot saved as ") + name);
+    if (std::filesystem::exists(path, ec) || ec) continue;
+    // The whole path is told: started from the menu, the current folder is nowhere to be seen.
+    std::filesystem::path shown = std::filesystem::absolute(path, ec);
+    if (ec) shown = path;
+    const std::string quoted = QuotedForMessage(shown.lexically_normal().string());
+    if (const OutputResult written = WriteScreenPng(*screen_, path)) {
+      const std::string note = Tr("screenshot saved as {}", {quoted});
+      std::cerr << "vellumar: " << note << '\n';
+      NoteInTitle(note);
     } else {
-      const std::string note = std::string("cannot write the screenshot ") + name + ": " +
-                               OutputErrorText(written.error);
+      const std::string note =
+          Tr("cannot write the screenshot {}: {}", {quoted, OutputErrorText(written.error)});
       std::cerr << "vellumar: " << note << '\n';
       NoteInTitle(note);
     }
     return;
   }
-  std::cerr << "vellumar: no free screenshot name left (vellumar-000.png .. vellumar-999.png)\n";
-  NoteInTitle("no free screenshot name left (vellumar-000.png .. vellumar-999.png)");
+  const std::string note =
+      Tr("no free screenshot name left in {} (vellumar-000.png .. vellumar-999.png)",
+         {QuotedForMessage(screenshot_folder_.string())});
+  std::cerr << "vellumar: " << note << '\n';
+  NoteInTitle(note);
 }
 
 }  // namespace vellumar

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,9 @@ class WindowHost : public Host {
   // No tone is sounded while muted (--mute).
   void set_muted(bool muted) { muted_ = muted; }
 
+  // F12 saves its screenshots into `folder` (the current folder until told).
+  void SetScreenshotFolder(std::filesystem::path folder) { screenshot_folder_ = std::move(folder); }
+
  private:
   [[nodiscard]] std::uint64_t NowUs() const;
   // Takes every event that is waiting, then settles a key-down that typed no text.
@@ -77,6 +81,7 @@ class WindowHost : public Host {
   KeyQueue* keys_ = nullptr;
   KeyTranslator translator_;
   std::vector<KeyCode> words_;
+  std::filesystem::path screenshot_folder_ = ".";
   Uint64 counter_origin_;
   Uint64 counter_frequency_;
   std::uint64_t frame_us_;

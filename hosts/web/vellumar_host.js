@@ -464,6 +464,8 @@
   }
 
   const KEYS_SHOWN = 'vellumar.keys';
+  // The page's remembered setting, as report-encoding in the desktop program's settings file.
+  const REPORT_ENCODING = 'vellumar.report-encoding';
   const FULL_SCREEN_TEXT = 'Во весь экран';
 
   function setUpControls() {
@@ -529,6 +531,7 @@
     const touch = window.matchMedia && (matchMedia('(pointer: coarse)').matches ||
       (navigator.maxTouchPoints > 0 && !matchMedia('(pointer: fine)').matches));
     setKeysShown(wanted === null ? !!touch : wanted === '1', false);
+    setUpReportEncoding();
     toggle?.addEventListener('click', () => {
       setKeysShown(!document.body.classList.contains('with-keys'));
       try {
@@ -729,6 +732,38 @@
 
   // A console line in colour number `colour`, or in the page's error colour when that is null
   // (also before the module runs).
+  // The choice of how a saved report downloads: the DOS program's bytes, or UTF-8 without the
+  // ~ colour markers, which a phone or Notepad opens as text. Kept in the browser.
+  function setUpReportEncoding() {
+    const select = document.getElementById('report-encoding');
+    if (!select) return;
+    try {
+      const kept = localStorage.getItem(REPORT_ENCODING);
+      if (kept === 'cp866' || kept === 'utf-8') select.value = kept;
+    } catch (e) {
+      // storage may be off: the default stands
+    }
+    select.addEventListener('change', () => {
+      try {
+        localStorage.setItem(REPORT_ENCODING, select.value);
+      } catch (e) {
+        // not kept: fine
+      }
+    });
+  }
+
+  function reportEncoding() {
+    const select = document.getElementById('report-encoding');
+    return select && select.value === 'utf-8' ? 'utf-8' : 'cp866';
+  }
+
+  // The download's bytes and type in the chosen encoding.
+  function reportDownload(bytes) {
+    if (reportEncoding() !== 'utf-8') return { data: bytes, type: 'text/plain;charset=ibm866' };
+    const text = new TextDecoder('ibm866').decode(bytes).replace(/~/g, '');
+    return { data: new TextEncoder().encode(text), type: 'text/plain;charset=utf-8' };
+  }
+
   function addConsoleLine(text, colour) {
     endLoading();
     state.console.push(text);
@@ -826,9 +861,12 @@
     // A file the program wrote: handed to the user as a download under its own name.
     // A failure here must not reach the program, which is suspended inside this call.
     offerFile(name, bytes) {
-      state.files.push({ name, size: bytes.length });
+      const offered = { name, size: bytes.length };
+      state.files.push(offered);
       try {
-        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        const download = reportDownload(bytes);
+        offered.type = download.type;
+        const url = URL.createObjectURL(new Blob([download.data], { type: download.type }));
         const link = document.createElement('a');
         link.href = url;
         link.download = name;
@@ -837,8 +875,10 @@
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 60000);
+        showNotice('Отчёт сохранён: файл ' + name + ' (' +
+          (reportEncoding() === 'utf-8' ? 'UTF-8' : 'CP866') + ') в папке загрузок браузера.', false);
       } catch (e) {
-        addConsoleLine('The file ' + name + ' could not be offered for download: ' + e, null);
+        addConsoleLine('Файл ' + name + ' не удалось отдать для загрузки: ' + e, null);
       }
     },
 

@@ -189,7 +189,7 @@ void WebHost::FileWritten(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     JsErrorLine(
-        ("The file " + download + " could not be offered for download: it cannot be read").c_str());
+        ("Файл " + download + " не удалось отдать для загрузки: его нельзя прочитать").c_str());
     return;
   }
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),

@@ -34,9 +34,11 @@ constexpr const char* kDraw2Sin = "Enter F2 \"2sin(3x+1)\" Enter ";
 
 class AnalysisSession : public test_support::InTempDirTest {
  protected:
-  static HeadlessResult Run(const std::string& script) {
+  static HeadlessResult Run(const std::string& script,
+                            ReportEncoding encoding = ReportEncoding::kCp866) {
     HeadlessOptions options;
     options.script = script;
+    options.platform.report_encoding = encoding;
     options.platform.seed = 7;
     options.platform.data_dirs = {VELLUMAR_SOURCE_DIR "/assets"};
     return RunHeadlessSession(options);
@@ -124,6 +126,41 @@ TEST_F(AnalysisSession, F2SavesTheReportAndShowsNothingAfterAGoodSave) {
   // Both windows are gone and the main screen is back as it was.
   EXPECT_TRUE(SameScreen(result.screen, result.shots[0].screen));
   EXPECT_EQ(Entries(), (std::set<std::string>{"report.txt"}));
+}
+
+// A report asked for in UTF-8 opens as text anywhere: the same lines and CR LF ends, the letters
+// in UTF-8 and no colour markers; the screens are those of the usual save.
+TEST_F(AnalysisSession, Utf8ReportHasTheLettersWithoutMarkers) {
+  const std::string script = std::string(kDraw2Sin) + "F4 F2 \"report.txt\" Enter";
+  const HeadlessResult usual = Run(script);
+  const std::string usual_file = ReadFile("report.txt");
+  const HeadlessResult utf8 = Run(script, ReportEncoding::kUtf8);
+  EXPECT_TRUE(SameScreen(usual.screen, utf8.screen));
+  const std::string expected =
+      "Функция: 2SIN(3X+1)\r\n"
+      "--------- АЛГЕБРА -----------\r\n"
+      "Производная функции: 6COS(3X+1)\r\n"
+      "Период функции: 0.67 pi\r\n"
+      "Наименьшее значение: -2\r\n"
+      "Наибольшее значение: 2\r\n"
+      "Нули функции: -0.33+0.33*pi*k, где k - целое число\r\n"
+      "\r\n"
+      "--------- ФИЗИКА ------------\r\n"
+      "Период колебаний (с): 2.09\r\n"
+      "Частота колебаний (Гц): 0.48\r\n"
+      "Циклическая частота (рад/с): 3\r\n"
+      "Амплитуда колебаний (м): 2\r\n"
+      "Начальная фаза (рад): 1\r\n";
+  EXPECT_EQ(ReadFile("report.txt"), expected);
+  EXPECT_NE(usual_file, expected);
+  // Another function replaces it whole, infinities and all.
+  Run(std::string(kDraw2Sin) + "F2 \"ctg(2x-1)\" Enter F4 F2 \"report.txt\" Enter",
+      ReportEncoding::kUtf8);
+  const std::string ctg = ReadFile("report.txt");
+  EXPECT_TRUE(ctg.starts_with("Функция: CTG(2X-1)\r\n"));
+  EXPECT_NE(ctg.find("\r\nНаименьшее значение: Минус Бесконечность\r\n"), std::string::npos);
+  EXPECT_TRUE(ctg.ends_with("\r\nНачальная фаза (рад): -1\r\n"));
+  EXPECT_EQ(ctg.find('~'), std::string::npos);
 }
 
 TEST_F(AnalysisSession, SavingAgainReplacesTheWholeFile) {

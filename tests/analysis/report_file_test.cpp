@@ -43,6 +43,16 @@ TEST(ReportFileBytes, EveryLineFollowedByCrLfAndNothingElse) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 
+TEST(ReportFileBytes, Utf8DropsTheMarkersAndKeepsTheLineEnds) {
+  ReportLines lines;
+  lines[0] = "\x94\xE3\xAD\xAA\xE6\xA8\xEF: ~SIN(X)";  // Функция
+  lines[1] = "~~a~b \xC9\xCD";                         // box corners stay box corners
+  const std::string bytes = ReportFileBytes(lines, ReportEncoding::kUtf8);
+  std::string expected = "Функция: SIN(X)\r\nab ╔═\r\n";
+  for (int i = 2; i < 14; ++i) expected += "\r\n";  // the empty lines keep their ends
+  EXPECT_EQ(bytes, expected);
+}
+
 class WriteReportFileTest : public test_support::InTempDirTest {};
 
 TEST_F(WriteReportFileTest, CreatesANewFileWithTheUsualPermissions) {

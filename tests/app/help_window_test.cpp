@@ -1,6 +1,7 @@
 // The help window on the screen: which lines are drawn where, what closes it, where it is found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ TEST_F(HelpWindow, DrawsTheLinesOfTheFileAtTheirRows) {
       {"missing file", "", false, FirstInked(0)},
       {"empty file", "", true, FirstInked(0)},
       {"twenty lines", Lines(20), true, FirstInked(14)},
-      {"LF line ends only", "Alpha\nBeta\nGamma\n", true, FirstInked(1)},
+      {"LF line ends only", "Alpha\nBeta\nGamma\n", true, FirstInked(3)},
       {"Ctrl-Z inside line 3",
        "One\r\nTwo\r\nThr\x1A"
        "ee\r\nFour\r\n",
@@ -80,6 +81,33 @@ TEST_F(HelpWindow, DrawsTheLinesOfTheFileAtTheirRows) {
     if (c.present) WriteHelp(c.file);
     const auto result = RunSession("Enter F1");
     EXPECT_EQ(InkedLines(result.screen), c.inked) << c.name;
+  }
+}
+
+// A teacher's help file as today's editors save it shows the screen of the code page 866 file
+// with CR LF ends.
+TEST_F(HelpWindow, Utf8AndLfFilesShowTheCodePage866Screen) {
+  const std::string cp866_crlf =
+      "\x8F\xA5\xE0\xA2\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0 ~F1~\r\n"
+      "\xC9\xCD\xBB \xB0\xB1\xB2\r\n\r\n\x82\xE2\xAE\xE0\xA0\xEF\r\n";
+  WriteHelp(cp866_crlf);
+  const Screen expected = RunSession("Enter F1").screen;
+  ASSERT_TRUE(LineHasInk(expected, 4));
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"UTF-8, CR LF", "Первая строка ~F1~\r\n╔═╗ ░▒▓\r\n\r\nВторая\r\n"},
+      {"UTF-8, LF", "Первая строка ~F1~\n╔═╗ ░▒▓\n\nВторая\n"},
+      {"UTF-8 with a byte order mark, LF", "\xEF\xBB\xBFПервая строка ~F1~\n╔═╗ ░▒▓\n\nВторая\n"},
+      {"code page 866, LF",
+       "\x8F\xA5\xE0\xA2\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0 ~F1~\n"
+       "\xC9\xCD\xBB \xB0\xB1\xB2\n\n\x82\xE2\xAE\xE0\xA0\xEF\n"},
+      {"code page 866, CR",
+       "\x8F\xA5\xE0\xA2\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0 ~F1~\r"
+       "\xC9\xCD\xBB \xB0\xB1\xB2\r\r\x82\xE2\xAE\xE0\xA0\xEF\r"},
+  };
+  for (const auto& [name, bytes] : files) {
+    WriteHelp(bytes);
+    EXPECT_TRUE(std::ranges::equal(RunSession("Enter F1").screen.pixels(), expected.pixels()))
+        << name;
   }
 }
 

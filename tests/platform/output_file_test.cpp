@@ -299,7 +299,10 @@ TEST_F(OutputFileTest, ATargetSwappedForAnotherKindIsTakenForWhatItIsAtThatMomen
       {"a directory", "directory", [](const fs::path& p) { fs::create_directory(p); }, {EISDIR}},
       {"a dangling link", "link", [](const fs::path& p) { fs::create_symlink("made", p); }, {}},
   };
+  // At least this many writes, and more while none has gone through yet: on a loaded machine the
+  // swapping can win every one of the first few hundred.
   constexpr int kWrites = 200;
+  constexpr int kMostWrites = 20000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = dir_ / std::to_string(&c - cases.data());
@@ -310,7 +313,7 @@ TEST_F(OutputFileTest, ATargetSwappedForAnotherKindIsTakenForWhatItIsAtThatMomen
     std::map<int, int> met;
     {
       testing::NameSwapper swapper(dir / "T", dir / "other");
-      for (int i = 0; i < kWrites; ++i) {
+      for (int i = 0; i < kWrites || (met[0] == 0 && i < kMostWrites); ++i) {
         const std::string bytes = "new " + std::to_string(i);
         contents.insert(bytes);
         const OutputResult result = WriteOutputFile(dir / "T", bytes);

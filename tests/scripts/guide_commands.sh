@@ -34,7 +34,8 @@ named_outputs() {
 # check_output FILE: a screen PNG is a 640x480 PNG; a report holds fourteen CR LF lines in code
 # page 866 that begin with the function line.
 check_output() {
-  python3 - "$1" <<'EOF'
+  printf '%s' "${2:-}" >command.line
+  python3 - "$1" command.line <<'EOF'
 import struct, sys
 path = sys.argv[1]
 data = open(path, "rb").read()
@@ -47,7 +48,11 @@ elif path.endswith(".txt"):
     lines = data.split(b"\r\n")
     if len(lines) != 15 or lines[-1] != b"" or any(b"\n" in line for line in lines):
         sys.exit(f"{path} does not hold fourteen CR LF lines")
-    if not lines[0].decode("cp866").startswith("Функция: "):
+    # A report asked for in UTF-8 (--report-encoding utf-8) is UTF-8 without the ~ marks.
+    utf8 = b"--report-encoding utf-8" in open(sys.argv[2], "rb").read()
+    if utf8 and b"~" in data:
+        sys.exit(f"{path} is a UTF-8 report with colour marks")
+    if not lines[0].decode("utf-8" if utf8 else "cp866").startswith("Функция: "):
         sys.exit(f"{path} does not start with the function line: {lines[0]!r}")
 EOF
 }
@@ -122,7 +127,7 @@ run_guide() {  # run_guide GUIDE: runs its commands in a scratch folder of its o
           fail "$guide: exit status $? from: $command; $(cat command.err)"
         for output in "${outputs[@]}"; do
           [[ -f $output ]] || fail "$guide: $command made no $output"
-          check_output "$output" || fail "$guide: $command: $output is not what it should be"
+          check_output "$output" "$command" || fail "$guide: $command: $output is not what it should be"
         done
         if [[ -n $record ]]; then
           "$VELLUMAR_BINARY" --headless --seed "$seed" --keys-file "$record" \

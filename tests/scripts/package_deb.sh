@@ -211,7 +211,10 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 build_type=$(cache_value CMAKE_BUILD_TYPE)
 if [[ -z $(cache_value VELLUMAR_SANITIZE) && $build_type =~ ^(Release|RelWithDebInfo|MinSizeRel)$ ]]; then
   echo "== lintian"
-  out=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  # spelling-error-in-binary reads words out of machine code too ("wTH" one build, nothing the
+  # next), so it is left out here.
+  out=$(lintian -I -E --pedantic --suppress-tags spelling-error-in-binary "$deb" 2>&1 |
+    grep -v '^running with root privileges' || true)
   [[ -z $out ]] || fail "lintian: $out"
 else
   echo "== lintian: not for this build ($build_type, sanitizers $(cache_value VELLUMAR_SANITIZE))"

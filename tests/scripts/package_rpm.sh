@@ -129,8 +129,8 @@ summary=$(grep -E 'packages and [0-9]+ specfiles checked' <<<"$out")
 echo "== Installed into a private root, run, verified and removed"
 # A root with the folders a system already has, so that what is left after removal shows.
 root="$work/root"
-for dir in bin lib share/applications share/metainfo share/doc share/licenses share/man/man1 \
-  share/icons/hicolor/scalable/apps; do
+for dir in bin lib share/applications share/metainfo share/doc share/licenses share/man/man1 share/man/ru/man1 \
+  share/locale/ru/LC_MESSAGES share/icons/hicolor/scalable/apps; do
   mkdir -p "$root/usr/$dir"
 done
 for size in 16 24 32 48 64 128 192 256 512; do

@@ -155,7 +155,7 @@ echo "-- F12: the title says where the screenshot went, or that it could not be 
 keys F12
 sleep 0.3
 title=$(xdotool getwindowname "$vellumar_window")
-[[ $title == "Vellumar - screenshot saved as vellumar-000.png" ]] || fail "title: $title"
+[[ $title == "Vellumar - screenshot saved as \"$PWD/vellumar-000.png\"" ]] || fail "title: $title"
 [[ -f vellumar-000.png ]] || fail "no vellumar-000.png"
 python3 "$helpers/screen_png.py" vellumar-000.png ../sin.png >/dev/null ||
   fail "the screenshot is not the screen"
@@ -163,7 +163,7 @@ cd .. && rm -rf managed
 keys F12
 sleep 0.3
 title=$(xdotool getwindowname "$vellumar_window")
-[[ $title == "Vellumar - cannot write the screenshot vellumar-000.png: "?* ]] || fail "title: $title"
+[[ $title == "Vellumar - cannot write the screenshot \"vellumar-000.png\": "?* ]] || fail "title: $title"
 sleep 3.2
 title=$(xdotool getwindowname "$vellumar_window")
 [[ $title == "Vellumar" ]] || fail "the title stays: $title"

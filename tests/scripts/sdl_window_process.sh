@@ -71,7 +71,7 @@ limited_session() {
   wait "$pid" || status=$?
   # The lines of a start without a sound device and of F12 are no failures of their own.
   err=$(grep -vE \
-    '^vellumar: (no sound device; running without sound|screenshot saved as vellumar-000.png)$' \
+    '^vellumar: (no sound device; running without sound|screenshot saved as ".*/vellumar-000.png")$' \
     limited.err)
 }
 

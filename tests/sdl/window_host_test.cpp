@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/platform.h"
 #include "shell/key_script.h"
 #include "shell/screen_png.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 namespace {
@@ -272,10 +274,14 @@ TEST_F(WindowHostTest, F12SavesTheScreenUnderTheNextFreeName) {
 // The title tells for a few seconds what became of a screenshot; the picture stays the screen's.
 TEST_F(WindowHostTest, F12TellsInTheTitleWhetherTheScreenshotWasSavedThenTheTitleReturns) {
   const auto title = [&] { return std::string(SDL_GetWindowTitle(window_->handle())); };
+  // The whole path is told: from the menu the current folder is nowhere to be seen.
+  const auto saved_as = [&](const char* name) {
+    return "Vellumar - screenshot saved as \"" + (dir_ / name).lexically_normal().string() + "\"";
+  };
   ASSERT_EQ(title(), "Vellumar");
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-000.png");
+  EXPECT_EQ(title(), saved_as("vellumar-000.png"));
   // A directory that cannot be written, whoever runs the test: one removed while current.
   std::filesystem::create_directory("gone");
   std::filesystem::current_path("gone");
@@ -284,20 +290,53 @@ TEST_F(WindowHostTest, F12TellsInTheTitleWhetherTheScreenshotWasSavedThenTheTitl
   host_->Poll();
   // With the system's reason after the name.
   EXPECT_THAT(title(),
-              testing::StartsWith("Vellumar - cannot write the screenshot vellumar-000.png: "));
+              testing::StartsWith("Vellumar - cannot write the screenshot \"vellumar-000.png\": "));
   EXPECT_GT(title().size(),
-            std::string("Vellumar - cannot write the screenshot vellumar-000.png: ").size());
+            std::string("Vellumar - cannot write the screenshot \"vellumar-000.png\": ").size());
   // The program goes on, and the next screenshot where it can be written is saved.
   std::filesystem::current_path(dir_);
   PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
   host_->Poll();
-  EXPECT_EQ(title(), "Vellumar - screenshot saved as vellumar-001.png");
+  EXPECT_EQ(title(), saved_as("vellumar-001.png"));
   EXPECT_TRUE(std::filesystem::is_regular_file("vellumar-001.png"));
   host_->SleepUntil(host_->NowMs() + 2900);
   EXPECT_NE(title(), "Vellumar");
   host_->SleepUntil(host_->NowMs() + 200);
   host_->Poll();
   EXPECT_EQ(title(), "Vellumar");
+}
+
+// The screenshot folder of the settings takes F12's pictures, and a Russian user reads the
+// title in Russian.
+TEST_F(WindowHostTest, F12SavesIntoTheScreenshotFolderAndSpeaksTheUsersLanguage) {
+  const auto title = [&] { return std::string(SDL_GetWindowTitle(window_->handle())); };
+  std::filesystem::create_directory("shots");
+  host_->SetScreenshotFolder(dir_ / "shots");
+  const char* old = std::getenv("LANGUAGE");
+  const std::string old_language = old ? old : "";
+  ::setenv("LANGUAGE", "ru", 1);
+  StartTranslation();
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  const std::string russian = title();
+  // The English texts come back for the other tests of this process (a new locale empties
+  // gettext's cache).
+  ::setenv("LANGUAGE", "en", 1);
+  std::setlocale(LC_MESSAGES, "C");
+  PushKey(SDL_SCANCODE_F12, KMOD_NONE, SDLK_F12, nullptr);
+  host_->Poll();
+  const std::string english = title();
+  if (old) {
+    ::setenv("LANGUAGE", old_language.c_str(), 1);
+  } else {
+    ::unsetenv("LANGUAGE");
+  }
+  const std::string path = (dir_ / "shots" / "vellumar-000.png").string();
+  EXPECT_EQ(russian, "Vellumar - снимок экрана сохранён: \"" + path + "\"");
+  EXPECT_EQ(english, "Vellumar - screenshot saved as \"" +
+                         (dir_ / "shots" / "vellumar-001.png").string() + "\"");
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_FALSE(std::filesystem::exists("vellumar-000.png"));
 }
 
 TEST_F(WindowHostTest, ClosingTheWindowStopsTheRunAsQuitProgramDoes) {

@@ -148,6 +148,43 @@ describe('a report saved twice under one name', () => {
   });
 });
 
+describe('a report asked for in UTF-8', () => {
+  it('downloads as the desktop program writes it with --report-encoding utf-8, says so, and is remembered', async () => {
+    const desktop = await runDesktop(binary, {
+      seed: SEED,
+      keys: `Enter F2 "${FUNCTION_TEXT}" Enter F4 F2 "report.txt" Enter`,
+      args: ['--report-encoding', 'utf-8'],
+    });
+    const page = await ProgramPage.open(session, SEED);
+    try {
+      await page.page.selectOption('#report-encoding', 'utf-8');
+      await page.page.focus('#screen');
+      await page.press('Enter');
+      await page.press('F2');
+      await page.type(FUNCTION_TEXT);
+      await page.press('Enter');
+      await page.press('F4');
+      await page.press('F2');
+      await page.type('report.txt');
+      const downloadSeen = page.page.waitForEvent('download');
+      await page.press('Enter');
+      const download = await downloadSeen;
+      const bytes = await readFile(await download.path());
+      assert.ok(bytes.equals(desktop.files['report.txt']), `report bytes differ:\n${bytes}`);
+      assert.ok(bytes.toString('utf8').startsWith('Функция: '), 'the letters are UTF-8');
+      assert.equal(bytes.indexOf('~'), -1, 'no colour markers');
+      const state = await page.state();
+      assert.equal(state.files[0].type, 'text/plain;charset=utf-8');
+      assert.equal(await page.page.textContent('#notice'),
+        'Отчёт сохранён: файл report.txt (UTF-8) в папке загрузок браузера.');
+      assert.equal(await page.page.evaluate(() => localStorage.getItem('vellumar.report-encoding')),
+        'utf-8');
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('a report saved outside the current folder', () => {
   it('still reaches the user, under its file name', async () => {
     const desktop = await runDesktop(binary, {

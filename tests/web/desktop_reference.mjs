@@ -35,7 +35,7 @@ const SOUND_LOG = 'sound.log';
 // console, its error stream, the tones (frequencies in order), the screens of its shot:NAME.png
 // items and at the end (as `final`), and the other files the run left in its directory (the
 // reports), by name.
-export async function runDesktop(binary, { seed, keys }) {
+export async function runDesktop(binary, { seed, keys, args = [] }) {
   const dir = await mkdtemp(join(tmpdir(), 'vellumar-desktop-'));
   try {
     let status = 0;
@@ -45,7 +45,7 @@ export async function runDesktop(binary, { seed, keys }) {
       ({ stdout, stderr } = await run(
         binary,
         ['--headless', '--seed', String(seed), '--keys', keys, '--screenshot', 'final.png',
-          '--sound-log', SOUND_LOG],
+          '--sound-log', SOUND_LOG, ...args],
         { cwd: dir, encoding: 'utf8', timeout: 60000 },
       ));
     } catch (e) {
