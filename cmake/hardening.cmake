@@ -49,6 +49,15 @@ endforeach()
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 set_target_properties(vellumar PROPERTIES POSITION_INDEPENDENT_CODE ON)
-foreach(target IN LISTS hardened_binaries)
-  target_link_options(${target} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
-endforeach()
+if(WIN32)
+  # Windows' own: a relocatable image at a random address, no executable data, and the stack
+  # protector's run-time linked in (mingw keeps it in a library of its own).
+  foreach(target IN LISTS hardened_binaries)
+    target_link_options(${target} PRIVATE "LINKER:--dynamicbase" "LINKER:--nxcompat"
+      "LINKER:--high-entropy-va" -fstack-protector-strong)
+  endforeach()
+else()
+  foreach(target IN LISTS hardened_binaries)
+    target_link_options(${target} PRIVATE "LINKER:-z,relro" "LINKER:-z,now")
+  endforeach()
+endif()

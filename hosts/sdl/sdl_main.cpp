@@ -21,6 +21,7 @@
 #include "hosts/sdl/window_host.h"
 #include "platform/output_file.h"
 #include "platform/run_time_failure.h"
+#include "platform/utf8_path.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
@@ -113,7 +114,7 @@ int SdlMain(const CommandLine& line) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
     if (recorder) {
-      const OutputResult written = WriteOutputFile(*line.record_path, record.str());
+      const OutputResult written = WriteOutputFile(PathFromUtf8(*line.record_path), record.str());
       if (!written) {
         std::cerr << "vellumar: cannot write the key record " << QuotedForMessage(*line.record_path)
                   << ": " << OutputErrorText(written.error) << '\n';

@@ -51,6 +51,14 @@ BUILDS = {
         "tools": ["cmake", "aarch64-linux-gnu-g++", "qemu-aarch64"],
         "what": "aarch64 Linux under qemu-aarch64",
     },
+    "windows": {
+        "preset": "windows-headless",
+        "program": "vellumar.exe",
+        "runner": ["wine"],
+        "tools": ["cmake", "x86_64-w64-mingw32-g++-posix", "wine"],
+        "what": "64-bit Windows (mingw-w64) under wine",
+        "wine": True,
+    },
 }
 
 # The analysis line the reproducer must show on every build: 1.000000000001 * 0.999999999999
@@ -75,6 +83,15 @@ def build(source, spec, jobs, root):
             print(f"FAILED: {' '.join(command)}")
             sys.exit(1)
     return folder / spec["program"]
+
+
+def prepare_wine(folder):
+    """A private wine prefix in the build folder, made before the sessions run so that none of
+    them sees wine's first-start messages on its standard error."""
+    os.environ["WINEDEBUG"] = "-all"
+    os.environ["WINEPREFIX"] = str(folder / "wine-prefix")
+    subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def run_session(command, session, where, assets):
@@ -215,6 +232,8 @@ def main():
         print("FAILED: no folder to build in (give --build-root or set VELLUMAR_BUILD_DIR)")
         return 1
     program = build(source, spec, args.jobs, args.build_root.resolve())
+    if spec.get("wine"):
+        prepare_wine(program.parent)
 
     assets = [source / "assets" / name for name in ("vgarus.fnt", "readme.txt")]
     assets = [a for a in assets if a.exists()]
