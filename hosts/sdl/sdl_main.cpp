@@ -32,6 +32,23 @@ namespace {
 
 // 0 when the key record can go to `path` as far as can be seen before the session, else why not:
 // an existing file we may write, or a new one in a directory we may write to.
+#ifdef _WIN32
+int RecordPlaceError(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path name = PathFromUtf8(path);
+  const auto status = std::filesystem::status(name, ec);
+  if (std::filesystem::is_directory(status)) return EISDIR;
+  if (std::filesystem::exists(status)) {
+    // Only the read-only mark says so before the write itself.
+    return (status.permissions() & std::filesystem::perms::owner_write) !=
+                   std::filesystem::perms::none
+               ? 0
+               : EACCES;
+  }
+  const std::filesystem::path parent = name.parent_path();
+  return parent.empty() || std::filesystem::is_directory(parent, ec) ? 0 : ENOENT;
+}
+#else
 int RecordPlaceError(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
@@ -42,6 +59,7 @@ int RecordPlaceError(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
+#endif
 
 constexpr const char* kNoDisplayAdvice =
     "; without a display, run it with --headless (see vellumar --help)\n";
