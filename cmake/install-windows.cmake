@@ -1,9 +1,12 @@
 # The Windows folder and its two packages: vellumar-<version>-win64.zip, a folder that runs where
 # it is unpacked (a USB stick too), and vellumar-<version>-setup.exe, an NSIS installer with a
 # Start menu entry and an uninstaller, for one user or for the machine.
-install(TARGETS vellumar vellumar_console RUNTIME DESTINATION .)
-install(FILES ${VELLUMAR_SDL2_DLL} DESTINATION .)
 install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
+install(TARGETS vellumar RUNTIME DESTINATION .)
+if(VELLUMAR_BUILD_SDL)
+  install(TARGETS vellumar_console RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/sdl2/prefix/bin/SDL2.dll DESTINATION .)
+endif()
 foreach(asset vgarus.fnt readme.txt)
   if(EXISTS ${PROJECT_SOURCE_DIR}/assets/${asset})
     install(FILES ${PROJECT_SOURCE_DIR}/assets/${asset} DESTINATION .)

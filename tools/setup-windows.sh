@@ -8,6 +8,13 @@ packages=(
   cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 nsis zip unzip dpkg-dev python3 xvfb xauth xdotool x11-utils
 )
+# NSIS makes 32-bit installers: wine runs them with its 32-bit half, from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+packages+=(wine32:i386)
 
 missing=()
 for p in "${packages[@]}"; do
