@@ -19,7 +19,7 @@ set(CPACK_PACKAGE_VENDOR "Vellumar")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "The graphs of trigonometric functions, a teaching program")
 set(CPACK_PACKAGE_FILE_NAME vellumar-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vellumar)
-set(CPACK_PACKAGE_EXECUTABLES vellumar Vellumar)
+set(CPACK_PACKAGE_EXECUTABLES "")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -35,7 +35,14 @@ set(CPACK_NSIS_MUI_ICON ${VELLUMAR_GENERATED_DIR}/vellumar.ico)
 set(CPACK_NSIS_MUI_UNIICON ${VELLUMAR_GENERATED_DIR}/vellumar.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME vellumar.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_NSIS_MENU_LINKS vellumar.exe Vellumar)
+# The Start menu entry starts the program in the documents folder: its F12 screenshots go there,
+# where the user finds them and may write (Program Files is not the user's to write in).
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "
+  SetOutPath '$DOCUMENTS'
+  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Vellumar.lnk' '$INSTDIR\\vellumar.exe' '' '$INSTDIR\\vellumar.exe' 0
+  SetOutPath '$INSTDIR'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  Delete '$SMPROGRAMS\\$MUI_TEMP\\Vellumar.lnk'")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME uninstall)
 set(CPACK_NSIS_MODIFY_PATH OFF)

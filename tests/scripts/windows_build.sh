@@ -90,10 +90,8 @@ installed=$(winepath -u "$install_dir")
 for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt uninstall.exe; do
   [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
 done
-compgen -G "$WINEPREFIX/drive_c/*/*/*/Microsoft/Windows/Start Menu/Programs/Vellumar/*.lnk" \
-  >/dev/null || compgen -G "$WINEPREFIX/drive_c/*/*/Start Menu/Programs/Vellumar/*.lnk" >/dev/null ||
-  compgen -G "$WINEPREFIX/drive_c/*/*/*/*/Microsoft/Windows/Start Menu/Programs/Vellumar/*.lnk" \
-    >/dev/null || fail "no Start menu entry"
+start_menu_entry() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Vellumar/Vellumar.lnk'; }
+[[ -n $(start_menu_entry) ]] || fail "no Start menu entry"
 mkdir -p "$work/installed-run"
 (cd "$work/installed-run" && wine "$installed/vellumar-console.exe" --headless --seed 3 \
   --keys "$keys" --screenshot s.png >/dev/null 2>&1)
@@ -103,6 +101,7 @@ wineserver -w
 rm -f "$installed/uninstall.exe"  # run in place (_?=), the uninstaller cannot remove itself
 rmdir "$installed" 2>/dev/null || true
 [[ ! -e "$installed" ]] || fail "the uninstaller left $(ls "$installed")"
+[[ -z $(start_menu_entry) ]] || fail "the uninstaller left the Start menu entry"
 echo "installer: installed, ran and uninstalled silently"
 
 # --- The window on a virtual display.
