@@ -36,6 +36,11 @@ export WINEDEBUG=-all WINEPREFIX="$build/wine-prefix" SDL_AUDIODRIVER=dummy
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 
+# The tests of what is Windows' own, under wine.
+ctest --test-dir "$build" --output-on-failure >"$work/windows-tests.log" 2>&1 ||
+  { cat "$work/windows-tests.log"; fail "the Windows unit tests failed under wine"; }
+echo "unit tests: $(grep -c 'Passed' "$work/windows-tests.log") Windows suite(s) passed under wine"
+
 # same_bytes WHAT A B
 same_bytes() { cmp -s "$2" "$3" || fail "$1: $2 and $3 differ"; }
 
