@@ -40,6 +40,7 @@ BUILDS = {
     "wasm": {
         "preset": "node",
         "program": "vellumar_node.js",
+        "target": "vellumar_node",
         "runner": ["node"],
         "tools": ["cmake", "emcmake", "node"],
         "what": "WebAssembly under node",
@@ -74,15 +75,21 @@ def build(source, spec, jobs, root):
         sys.exit(SKIP)
     # In the build tree the tests run from, never in the source tree.
     folder = root / f"differential-{spec['preset']}"
+    # The program alone: node's is outside the tree's default targets.
     for command in (["cmake", "--preset", spec["preset"], "-B", str(folder)],
-                    ["cmake", "--build", str(folder), f"-j{jobs}"]):
+                    ["cmake", "--build", str(folder), "--target", spec.get("target", "vellumar"),
+                     f"-j{jobs}"]):
         done = subprocess.run(command, cwd=source, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             print(done.stdout[-6000:])
             print(f"FAILED: {' '.join(command)}")
             sys.exit(1)
-    return folder / spec["program"]
+    program = folder / spec["program"]
+    if not program.exists():
+        print(f"FAILED: the build left no {program}")
+        sys.exit(1)
+    return program
 
 
 def prepare_wine(folder):

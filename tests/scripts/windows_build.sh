@@ -60,7 +60,7 @@ grep -q 'Subsystem.*Windows GUI' <<<"$headers" ||
 dlls=$(sed -n 's/.*DLL Name: //p' <<<"$headers" | grep -viE '^(SDL2|kernel32|user32|advapi32|shell32|msvcrt|gdi32|ole32|imm32|oleaut32|setupapi|version|winmm)\.dll$' || true)
 [[ -z $dlls ]] || fail "the program needs DLLs that the zip does not hold: $dlls"
 
-keys='Enter F2 "sin(x)" Enter F4 Esc F2 "й" Enter'
+keys='Enter F2 "sin(x)" Enter F4 F2 "отчёт.txt" Enter Esc F2 "й" Enter'
 linux="$work/linux"
 mkdir -p "$linux" "$work/другая папка/снимки"
 (cd "$linux" && "$VELLUMAR_BINARY" --headless --seed 3 --keys "$keys" --screenshot "экран.png" \
@@ -76,6 +76,8 @@ same_bytes "the errors" "$linux/stderr.txt" "$win/stderr.txt"
 same_bytes "the screenshot (font found beside the executable)" "$linux/экран.png" \
   "$win/снимки/экран.png"
 same_bytes "the sound log" "$linux/звук.txt" "$win/снимки/звук.txt"
+[[ -f "$linux/отчёт.txt" ]] || fail "the Linux program saved no report"
+same_bytes "the report saved under a Cyrillic name" "$linux/отчёт.txt" "$win/отчёт.txt"
 # A bad command line: the same refusal and status 2.
 (cd "$linux" && "$VELLUMAR_BINARY" --headless --seed x >bad.out 2>bad.err; echo $? >bad.status) || true
 (cd "$win" && wine "$console" --headless --seed x >bad.out 2>bad.err; echo $? >bad.status) || true
