@@ -92,13 +92,23 @@ def build(source, spec, jobs, root):
     return program
 
 
-def prepare_wine(folder):
+def prepare_wine(program):
     """A private wine prefix in the build folder, made before the sessions run so that none of
-    them sees wine's first-start messages on its standard error."""
+    them sees wine's first-start messages on its standard error; one that no longer starts the
+    program (made by another wine, say) is made anew."""
+    prefix = program.parent / "wine-prefix"
     os.environ["WINEDEBUG"] = "-all"
-    os.environ["WINEPREFIX"] = str(folder / "wine-prefix")
-    subprocess.run(["wineboot", "-i"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.environ["WINEPREFIX"] = str(prefix)
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    for attempt in range(2):
+        subprocess.run(["wineboot", "-i"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        if subprocess.run(["wine", str(program), "--version"], **quiet).returncode == 0:
+            return
+        subprocess.run(["wineserver", "-k"], **quiet)
+        shutil.rmtree(prefix, ignore_errors=True)
+    print(f"FAILED: wine does not start {program}")
+    sys.exit(1)
 
 
 def run_session(command, session, where, assets):
@@ -240,7 +250,7 @@ def main():
         return 1
     program = build(source, spec, args.jobs, args.build_root.resolve())
     if spec.get("wine"):
-        prepare_wine(program.parent)
+        prepare_wine(program)
 
     assets = [source / "assets" / name for name in ("vgarus.fnt", "readme.txt")]
     assets = [a for a in assets if a.exists()]

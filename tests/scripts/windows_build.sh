@@ -33,8 +33,14 @@ setup_file="$build/vellumar-$version-setup.exe"
 work=$(mktemp -d)
 trap 'stop_desktop; wineserver -k 2>/dev/null || true; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
 export WINEDEBUG=-all WINEPREFIX="$build/wine-prefix" SDL_AUDIODRIVER=dummy
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+# A prefix that no longer starts the program (made by another wine, say) is made anew.
+for attempt in 1 2; do
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  wine "$build/vellumar-console.exe" --version >/dev/null 2>&1 && break
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+done
 
 # The tests of what is Windows' own, under wine.
 ctest --test-dir "$build" --output-on-failure >"$work/windows-tests.log" 2>&1 ||
