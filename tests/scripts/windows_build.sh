@@ -15,7 +15,7 @@ for tool in x86_64-w64-mingw32-g++-posix wine makensis Xvfb xdotool unzip; do
 done
 
 build="$VELLUMAR_BUILD_DIR/windows"
-version=$("$VELLUMAR_BINARY" --version | sed 's/^vellumar //')
+version=$("$VELLUMAR_BINARY" --version | sed -n '1s/^vellumar //p')
 (
   cd "$VELLUMAR_SOURCE_DIR"
   cmake --preset windows -B "$build" >"$VELLUMAR_BUILD_DIR/windows-configure.log" 2>&1 ||
