@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "analysis/number_text_internal.h"
 
 namespace vellumar {
 
@@ -165,6 +168,18 @@ constexpr Cp866String kOverCosSquared{u8"/COS^2("};
 constexpr Cp866String kOverSinSquared{u8"/SIN^2("};
 
 }  // namespace
+
+namespace number_text_internal {
+
+std::string RoundedToSignificantDigits(std::string_view digits) {
+  DecimalExpansion number;
+  number.count = static_cast<int>(std::min(digits.size(), kMaxDigits));
+  std::copy_n(digits.begin(), number.count, number.digits.begin());
+  RoundToSignificantDigits(number);
+  return std::string(number.digits.data(), static_cast<std::size_t>(number.count));
+}
+
+}  // namespace number_text_internal
 
 Text FormatReal(StoredReal value) {
   const ExtendedReal v = value.value();

@@ -7,17 +7,19 @@
 #include <memory>
 
 #include "hosts/headless/headless_host.h"
-#include "platform/fake_host.h"
 #include "platform/graphics.h"
 #include "platform/heap.h"
 #include "platform/screen.h"
 #include "shell/install_paths.h"
 #include "shell/screen_png.h"
+#include "support/fake_host.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
 
 namespace vellumar {
 namespace {
+
+using test_support::FakeHost;
 
 struct Bench {
   FakeHost host;

@@ -25,17 +25,6 @@
 #endif
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
-#include <unwind.h>
-#endif
-
-#ifdef VELLUMAR_WITH_SDL
-// The unwinder linked into the executable keeps its names to itself, and the window module must
-// go on unwinding with the one that threw: the module's calls of _Unwind_Resume (made after each
-// cleanup on an exception's way) are renamed to this when it is linked.
-extern "C" __attribute__((visibility("default"))) void __wrap__Unwind_Resume(
-    _Unwind_Exception* exception) {
-  _Unwind_Resume(exception);
-}
 #endif
 
 namespace {

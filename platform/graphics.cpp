@@ -117,10 +117,13 @@ __attribute__((target("avx2"))) std::size_t PackQuadsAvx2(const Colour* pixels, 
 void PackRow(const Colour* pixels, std::size_t groups, std::uint8_t* out, std::size_t stride) {
   std::size_t j = 0;
 #if defined(__SSE2__)
-  if (ProcessorHasAvx2()) j = PackQuadsAvx2(pixels, groups, out, stride);
-  j += ProcessorHasSsse3()
-           ? PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride)
-           : PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
+  const VectorPaths& paths = VectorPathsInUse();
+  if (paths.avx2) j = PackQuadsAvx2(pixels, groups, out, stride);
+  if (paths.ssse3) {
+    j += PackPairsSsse3(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
+  } else if (paths.sse2) {
+    j += PackPairsSse2(pixels + j * kPixelsPerByte, groups - j, out + j, stride);
+  }
 #endif
   for (; j < groups; ++j) {
     const std::uint64_t group = LoadPixels(pixels + j * kPixelsPerByte);
@@ -186,7 +189,7 @@ __attribute__((target("avx2"))) std::size_t UnpackQuadsAvx2(const std::uint8_t* 
 void UnpackRow(const std::uint8_t* planes, std::size_t bytes, std::size_t first, std::size_t last,
                Colour* out) {
 #if defined(__SSE2__)
-  if (ProcessorHasAvx2()) {
+  if (VectorPathsInUse().avx2) {
     const std::size_t done = UnpackQuadsAvx2(planes, bytes, first, last, out);
     first += done;
     out += done * kPixelsPerByte;

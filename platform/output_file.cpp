@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -272,10 +273,15 @@ using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
 
 TemporaryNames MakeTemporaryNames() {
   // Not the program's own random generator: saving must not change the colours of later graphs.
-  // The system's entropy is asked twice only, as it can be slow to give; the names need only
-  // differ from others, a taken one is skipped.
-  std::random_device entropy;
-  std::mt19937_64 generator((std::uint64_t{entropy()} << 32) ^ entropy());
+  // The system's entropy is asked once only, as it can be slow to give; the names need only
+  // differ from others, a taken one is skipped, so the clock and the process do where the
+  // system gives none.
+  std::uint64_t seed = 0;
+  if (::getentropy(&seed, sizeof seed) != 0) {
+    seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 32);
+  }
+  std::mt19937_64 generator(seed);
   std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
   TemporaryNames names;
   for (std::string& name : names) {

@@ -1,11 +1,19 @@
 // Eight pixels at a time: a row byte (of a glyph, a fill pattern or a bit plane, bit 7 the
-// leftmost pixel) against eight screen bytes taken as one 64-bit word.
+// leftmost pixel) against eight screen bytes taken as one 64-bit word; and which of the wider
+// vector paths the pixel loops may take.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+// The header's C declarations use _Bool, which clang does not take in C++.
+#include <sys/platform/x86.h>
+#define VELLUMAR_CPU_FEATURE_RECORD
+#endif
 
 namespace vellumar {
 
@@ -41,33 +49,57 @@ inline void StorePixels(std::uint8_t* at, std::uint64_t word) {
   std::memcpy(at, &word, sizeof word);
 }
 
+// The vector paths that may be taken. Each one has a portable twin that gives the same bytes;
+// VELLUMAR_PORTABLE=1 in the environment (any value but empty or 0) forces the twins, so that
+// the tests run both ways on any machine. Asked once, at the first use.
+struct VectorPaths {
+  bool vector_types = false;  // the compiler's vector types (on any processor)
+  bool sse2 = false;
+  bool ssse3 = false;
+  bool avx2 = false;
+};
+
+[[nodiscard]] inline bool PortablePathsForced() {
+  const char* forced = std::getenv("VELLUMAR_PORTABLE");
+  return forced != nullptr && forced[0] != '\0' && std::strcmp(forced, "0") != 0;
+}
+
 #if defined(__SSE2__)
-// The header's C declarations use _Bool, which clang does not take in C++.
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
+#if defined(VELLUMAR_CPU_FEATURE_RECORD)
 // What the processor has, from the C library's record made at start: asking the processor
 // ourselves (CPUID) costs about 18 us a run inside a virtual machine, where every such question
 // leaves it.
-[[nodiscard]] inline bool ProcessorHasAvx2() {
-  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
-  return has;
+[[nodiscard]] inline bool ProcessorOffersSsse3() {
+  return CPU_FEATURE_ACTIVE(SSSE3);
 }
-[[nodiscard]] inline bool ProcessorHasSsse3() {
-  static const bool has = CPU_FEATURE_ACTIVE(SSSE3);
-  return has;
+[[nodiscard]] inline bool ProcessorOffersAvx2() {
+  return CPU_FEATURE_ACTIVE(AVX2);
 }
 #else
-// What the processor has, asked once at the first use (after the start-up code has read the
-// processor's features).
-[[nodiscard]] inline bool ProcessorHasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// What the processor has, asked after the start-up code has read the processor's features.
+[[nodiscard]] inline bool ProcessorOffersSsse3() {
+  return __builtin_cpu_supports("ssse3");
 }
-[[nodiscard]] inline bool ProcessorHasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
+[[nodiscard]] inline bool ProcessorOffersAvx2() {
+  return __builtin_cpu_supports("avx2");
 }
 #endif
 #endif
+
+// Only this asks the processor: every vector path goes by its answer.
+[[nodiscard]] inline const VectorPaths& VectorPathsInUse() {
+  static const VectorPaths paths = [] {
+    VectorPaths in_use;
+    if (PortablePathsForced()) return in_use;
+    in_use.vector_types = true;
+#if defined(__SSE2__)
+    in_use.sse2 = true;
+    in_use.ssse3 = ProcessorOffersSsse3();
+    in_use.avx2 = ProcessorOffersAvx2();
+#endif
+    return in_use;
+  }();
+  return paths;
+}
 
 }  // namespace vellumar

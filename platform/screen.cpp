@@ -188,10 +188,7 @@ void ScreenPixelsRelease::operator()(Screen::Pixels* pixels) const {
 }
 
 // The new buffer is left uninitialised: every row is copied into it below.
-Screen::Screen(const Screen& other)
-    : pixels_(NewPixels(false)),
-      generation_(other.generation_),
-      row_generations_(other.row_generations_) {
+Screen::Screen(const Screen& other) : pixels_(NewPixels(false)), generation_(other.generation_) {
   const Pixels& from = other.pixels();
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     std::memcpy(&(*pixels_)[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
@@ -209,61 +206,20 @@ Screen& Screen::operator=(const Screen& other) {
     if (std::memcmp(row, source, kScreenWidth) != 0) std::memcpy(row, source, kScreenWidth);
   }
   generation_ = other.generation_;
-  row_generations_ = other.row_generations_;
-  history_.reset();
-  synced_history_.reset();
   return *this;
 }
 
 Screen::Screen(Screen&& other) noexcept
-    : pixels_(std::move(other.pixels_)),
-      generation_(other.generation_),
-      row_generations_(other.row_generations_) {
-  other.history_.reset();
-  other.NoteChange(0, kScreenHeight - 1);  // it is black now
+    : pixels_(std::move(other.pixels_)), generation_(other.generation_) {
+  ++other.generation_;  // it is black now
 }
 
 Screen& Screen::operator=(Screen&& other) noexcept {
   if (this == &other) return *this;
   pixels_ = std::move(other.pixels_);
   generation_ = other.generation_;
-  row_generations_ = other.row_generations_;
-  history_.reset();
-  synced_history_.reset();
-  other.history_.reset();
-  other.NoteChange(0, kScreenHeight - 1);
+  ++other.generation_;
   return *this;
-}
-
-void Screen::UpdateCopy(Screen& copy) const {
-  if (&copy == this) return;
-  if (!history_) history_ = std::make_shared<const char>(0);
-  const bool in_step = copy.pixels_ && copy.synced_history_ == history_ &&
-                       copy.generation_ == copy.synced_generation_ &&
-                       copy.synced_generation_ <= generation_;
-  if (in_step) {
-    const Pixels& from = pixels();
-    Pixels& to = *copy.pixels_;
-    for (std::size_t y = 0; y < kScreenHeight; ++y) {
-      if (row_generations_[y] > copy.synced_generation_) {
-        std::memcpy(&to[y * kScreenWidth], &from[y * kScreenWidth], kScreenWidth);
-      }
-    }
-    copy.generation_ = generation_;
-    copy.row_generations_ = row_generations_;
-    copy.history_.reset();
-  } else {
-    copy = *this;
-  }
-  copy.synced_history_ = history_;
-  copy.synced_generation_ = generation_;
-}
-
-void Screen::NoteChange(std::int32_t top, std::int32_t bottom) {
-  ++generation_;
-  for (std::int32_t y = top; y <= bottom; ++y) {
-    row_generations_[static_cast<std::size_t>(y)] = generation_;
-  }
 }
 
 void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
@@ -272,7 +228,7 @@ void Screen::Plot(std::int32_t x, std::int32_t y, Colour colour) {
   const Colour c = colour & kColourMask;
   if (pixel != c) {
     pixel = c;
-    NoteChange(y, y);
+    ++generation_;
   }
 }
 
@@ -305,7 +261,7 @@ void Screen::FillRect(const Rect& area, const FillPattern& pattern, Colour colou
     std::memcpy(line, want, width);
     changed = true;
   }
-  if (changed) NoteChange(visible.top, visible.bottom);
+  if (changed) ++generation_;
 }
 
 void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, std::size_t count,
@@ -315,9 +271,8 @@ void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, 
       std::int64_t{y} + static_cast<std::int64_t>(count) - 1, kScreenHeight - 1);
   const Colour ink = colour & kColourMask;
   if (x >= 0 && x <= kScreenWidth - 8) {
-    // One changed range for the whole glyph, rather than one per row.
-    std::int64_t first_changed = kScreenHeight;
-    std::int64_t last_changed = -1;
+    // One change counted for the whole glyph, rather than one per row.
+    bool changed = false;
     const std::uint64_t inks = ink * kEveryByte;
     for (std::int64_t row = top; row <= bottom; ++row) {
       const std::uint8_t bits = rows[row - y];
@@ -328,13 +283,10 @@ void Screen::InkRows8(std::int32_t x, std::int32_t y, const std::uint8_t* rows, 
       const std::uint64_t after = (before & ~mask) | (inks & mask);
       if (after != before) {
         StorePixels(at, after);
-        first_changed = std::min(first_changed, row);
-        last_changed = row;
+        changed = true;
       }
     }
-    if (last_changed >= 0) {
-      NoteChange(static_cast<std::int32_t>(first_changed), static_cast<std::int32_t>(last_changed));
-    }
+    if (changed) ++generation_;
     return;
   }
   // Across the left or right edge: pixel by pixel, in 64 bits so that no column wraps.
@@ -402,14 +354,14 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
     std::memcpy(line + i, &now, sizeof now);
   };
   std::uint64_t difference = 0;
+  const VectorPaths& paths = VectorPathsInUse();
 #if defined(__SSE2__)
-  if (n >= 32 && ProcessorHasAvx2()) {
-    if (CopyColours32(line, from, n))
-      NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
+  if (n >= 32 && paths.avx2) {
+    if (CopyColours32(line, from, n)) ++generation_;
     return;
   }
 #endif
-  if (n >= 16) {
+  if (n >= 16 && paths.vector_types) {
     Pixels16 differences{};
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) write16(i, differences);
@@ -423,7 +375,7 @@ void Screen::WriteSpan(std::int64_t x, std::int64_t y, const Colour* in, std::si
       line[i] = c;
     }
   }
-  if (difference != 0) NoteChange(static_cast<std::int32_t>(y), static_cast<std::int32_t>(y));
+  if (difference != 0) ++generation_;
 }
 
 Rect Screen::VisiblePart(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
@@ -491,29 +443,38 @@ void Screen::DrawLine(Point from, Point to, Colour colour) {
     Colour* span = &Storage()[Index(static_cast<std::int32_t>(std::min(a, b)), row)];
     if (SpanDiffers(span, c * kEveryByte, count)) {
       std::memset(span, c, count);
-      NoteChange(row, row);
+      ++generation_;
     }
     return;
   }
+  // The pixel's place in the buffer moves by one of two fixed steps: the major one every step,
+  // the minor one whenever the remainder reaches 2n. Every step from `first` to `last` is on
+  // the screen; the place past the last one is never used.
   Pixels& pixels = Storage();
-  const std::uint64_t next = generation_ + 1;
+  const std::int64_t row_step = kScreenWidth;
+  const std::int64_t major_step = x_major ? major_sign : major_sign * row_step;
+  const std::int64_t minor_step = x_major ? minor_sign * row_step : minor_sign;
+  const auto first_major = static_cast<std::int32_t>(major_start + major_sign * first);
+  const auto first_minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
+  auto at = static_cast<std::int64_t>(x_major ? Index(first_major, first_minor)
+                                              : Index(first_minor, first_major));
+  const std::int64_t two_m = 2 * m;
+  const std::int64_t two_n = 2 * n;
   bool changed = false;
   for (std::int64_t i = first; i <= last; ++i) {
-    const auto major = static_cast<std::int32_t>(major_start + major_sign * i);
-    const auto minor = static_cast<std::int32_t>(minor_start + minor_sign * q);
-    Colour& pixel = x_major ? pixels[Index(major, minor)] : pixels[Index(minor, major)];
+    Colour& pixel = pixels[static_cast<std::size_t>(at)];
     if (pixel != c) {
       pixel = c;
-      row_generations_[static_cast<std::size_t>(x_major ? minor : major)] = next;
       changed = true;
     }
-    rest += 2 * m;
-    if (rest >= 2 * n) {
-      rest -= 2 * n;
-      ++q;
+    at += major_step;
+    rest += two_m;
+    if (rest >= two_n) {
+      rest -= two_n;
+      at += minor_step;
     }
   }
-  if (changed) generation_ = next;
+  if (changed) ++generation_;
 }
 
 }  // namespace vellumar

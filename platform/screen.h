@@ -105,18 +105,10 @@ class Screen {
   void DrawLine(Point from, Point to, Colour colour);
 
   [[nodiscard]] const Pixels& pixels() const { return pixels_ ? *pixels_ : BlackPixels(); }
-  // Counts every change, so a host can tell whether there is anything new to show.
+  // Counts every change, so the platform can tell its host that there is a new picture. A copy
+  // or an assignment takes the other screen's count; a screen moved from, black again, counts
+  // that as a change.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
-  // The generation at which row y was last drawn on, or later: a row whose number is not above
-  // the generation a host last showed has not been drawn on since. An assignment or a move
-  // gives the screen the other screen's numbers. 0 for a row off the screen.
-  [[nodiscard]] std::uint64_t row_generation(std::int32_t y) const {
-    return y >= 0 && y < kScreenHeight ? row_generations_[static_cast<std::size_t>(y)] : 0;
-  }
-  // Makes `copy` equal to this screen. When `copy` was last brought up to date by this call
-  // from this screen and neither has been assigned to since (nor `copy` drawn on), only the
-  // rows changed since are copied; otherwise every row is compared and copied where it differs.
-  void UpdateCopy(Screen& copy) const;
 
  private:
   static std::size_t Index(std::int32_t x, std::int32_t y) {
@@ -133,18 +125,9 @@ class Screen {
   using PixelsPointer = std::unique_ptr<Pixels, ScreenPixelsRelease>;
   // A new buffer, all kBlack when `black`, else left as it comes.
   static PixelsPointer NewPixels(bool black);
-  // Marks rows top..bottom as changed, with one new generation for them all.
-  void NoteChange(std::int32_t top, std::int32_t bottom);
 
   PixelsPointer pixels_;
   std::uint64_t generation_ = 0;
-  std::array<std::uint64_t, kScreenHeight> row_generations_{};
-  // One token per unbroken history of changes: made when a copy is first kept up to date from
-  // this screen, dropped whenever the whole screen is replaced, so a copy can tell whether the
-  // row generations still describe what changed since it was last brought up to date.
-  mutable std::shared_ptr<const char> history_;
-  std::shared_ptr<const char> synced_history_;  // of the screen this one is a copy of
-  std::uint64_t synced_generation_ = 0;
 };
 
 }  // namespace vellumar

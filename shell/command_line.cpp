@@ -281,8 +281,14 @@ int PrintToStdout(const std::string& text) {
   return kStatusFailed;
 }
 
+// The first line is what tools read; the rest is the licence, as GNU programs give it.
 std::string VersionText() {
-  return std::string("vellumar ") + kVersion + "\n";
+  return std::string("vellumar ") + kVersion +
+         "\n"
+         "Copyright (C) 2026 The Vellumar developers\n"
+         "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string UsageText() {

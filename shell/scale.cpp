@@ -19,6 +19,10 @@ PixelSize FitSize(PixelSize size) {
   return {size.w, static_cast<int>(static_cast<long long>(size.w) * kScreenHeight / kScreenWidth)};
 }
 
+// The share of the largest picture a whole multiple must use on a page that may fill its screen.
+constexpr long long kFillingNumerator = 3;
+constexpr long long kFillingDenominator = 4;
+
 int WholeFactorThatFits(PixelSize size) {
   return std::max(0, std::min(size.w / kScreenWidth, size.h / kScreenHeight));
 }
@@ -72,6 +76,16 @@ Placement PlacePicture(PixelSize output, ScaleMode mode) {
   placement.rect.x = (output.w - placement.rect.w) / 2;
   placement.rect.y = (output.h - placement.rect.h) / 2;
   return placement;
+}
+
+Placement PlaceFillingPicture(PixelSize output) {
+  const Placement whole = PlacePicture(output, ScaleMode{ScaleKind::kAuto, 0});
+  const PixelSize largest = FitSize({std::max(output.w, 1), std::max(output.h, 1)});
+  const long long used = static_cast<long long>(whole.rect.w) * whole.rect.h;
+  const long long room = static_cast<long long>(largest.w) * largest.h;
+  // At least three quarters of the room, in whole numbers.
+  if (used * kFillingDenominator >= room * kFillingNumerator) return whole;
+  return PlacePicture(output, ScaleMode{ScaleKind::kFit, 0});
 }
 
 PixelSize InitialWindowSize(PixelSize usable, FrameBorders borders, ScaleMode mode) {

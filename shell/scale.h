@@ -55,6 +55,12 @@ struct Placement {
 // below 640x480) falls back to fit: the picture is never cut.
 [[nodiscard]] Placement PlacePicture(PixelSize output, ScaleMode mode);
 
+// The rule for a page that may fill its screen: the automatic mode, except that a whole multiple
+// which leaves more than a quarter of the largest picture of the screen's shape unused gives way
+// to that picture, drawn sharp (a 1024x768 tablet gets its screen filled, not 53% of it). The
+// window keeps PlacePicture's automatic mode.
+[[nodiscard]] Placement PlaceFillingPicture(PixelSize output);
+
 // What the window manager adds around a window's inside: its title bar and borders.
 struct FrameBorders {
   int top = 0;

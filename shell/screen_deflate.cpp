@@ -7,10 +7,14 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/pixel_words.h"
+#include "shell/screen_deflate_internal.h"
 
 namespace vellumar {
 
@@ -28,8 +32,9 @@ constexpr std::size_t kRowPadding = 16;
 using ImageRow = std::array<std::uint8_t, 1 + kStride + kRowPadding>;
 
 constexpr std::uint32_t kAdlerModulus = 65521;
-// The most bytes whose sums stay within 32 bits before they are reduced.
+// The most bytes whose sums stay within 32 bits before they are reduced: a row's are taken at once.
 constexpr std::size_t kAdlerBlock = 5552;
+static_assert(kStride <= kAdlerBlock, "a row's Adler-32 sums fit 32 bits");
 
 constexpr auto kCrcTables = [] {
   std::array<std::array<std::uint32_t, 256>, 8> tables{};
@@ -173,9 +178,10 @@ void BuildCodeLengths(const std::uint32_t* frequencies, std::size_t n, int limit
   }
   if (used == 0) return;
   if (used == 1) {
-    // A code of one symbol would be incomplete; a second, unused one of one bit completes it.
+    // A code of one symbol would be incomplete; a second, unused one of one bit completes it,
+    // where the alphabet has a second symbol.
     lengths[symbols[0]] = 1;
-    lengths[symbols[0] == 0 ? 1 : 0] = 1;
+    if (n > 1) lengths[symbols[0] == 0 ? 1 : 0] = 1;
     return;
   }
   // Nodes 0..used-1 are the leaves in ascending weight, then the inner nodes as they are made.
@@ -344,8 +350,12 @@ using RowMask = std::array<std::uint64_t, (kStride + 63) / 64 + 1>;
 
 // The masks of a row against the byte before each (row[-1] is the last byte of the row before)
 // and against `above`, sixteen bytes a compare; the row and `above` may be read up to
-// kRowPadding bytes past their end.
-void CompareRow(const std::uint8_t* row, const std::uint8_t* above, RowMask& runs, RowMask& ups) {
+// kRowPadding bytes past their end. `sse2` chooses the vector compare or its portable twin.
+void CompareRow(const std::uint8_t* row, const std::uint8_t* above, bool sse2, RowMask& runs,
+                RowMask& ups) {
+#if !defined(__SSE2__)
+  (void)sse2;
+#endif
   runs.fill(0);
   ups.fill(0);
   // Four groups of sixteen bytes make a word, gathered in registers before it is stored.
@@ -354,21 +364,23 @@ void CompareRow(const std::uint8_t* row, const std::uint8_t* above, RowMask& run
     std::uint64_t up_word = 0;
     for (std::size_t group = 0; group < 4 && word * 64 + group * 16 < kStride; ++group) {
       const std::size_t i = word * 64 + group * 16;
-#if defined(__SSE2__)
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 1));
-      const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
-      const auto run_bits =
-          static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
-      const auto up_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, up)));
-#else
       std::uint64_t run_bits = 0;
       std::uint64_t up_bits = 0;
-      for (std::size_t k = 0; k < 16; ++k) {
-        run_bits |= std::uint64_t{row[i + k] == row[i + k - 1]} << k;
-        up_bits |= std::uint64_t{row[i + k] == above[i + k]} << k;
-      }
+#if defined(__SSE2__)
+      if (sse2) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - 1));
+        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+        run_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, before)));
+        up_bits = static_cast<std::uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, up)));
+      } else
 #endif
+      {
+        for (std::size_t k = 0; k < 16; ++k) {
+          run_bits |= std::uint64_t{row[i + k] == row[i + k - 1]} << k;
+          up_bits |= std::uint64_t{row[i + k] == above[i + k]} << k;
+        }
+      }
       run_word |= run_bits << (16 * group);
       up_word |= up_bits << (16 * group);
     }
@@ -403,28 +415,33 @@ std::size_t OnesFrom(const RowMask& mask, std::size_t at) {
   }
 }
 
-// Packs a row two pixels a byte, the left one in the high half.
-void PackRow(const Colour* line, std::uint8_t* row) {
+// Packs a row two pixels a byte, the left one in the high half; `sse2` chooses the vector way
+// or its portable twin.
+void PackRow(const Colour* line, bool sse2, std::uint8_t* row) {
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: each 16-bit lane holds a left pixel in its low byte and the right
-  // one in its high byte, and becomes one byte.
-  static_assert(kRowBytes % 16 == 0, "a row is whole groups of sixteen bytes");
-  const __m128i nibble = _mm_set1_epi16(0x000F);
-  const auto pack_lanes = [&nibble](__m128i pairs) {
-    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(pairs, nibble), 4),
-                        _mm_and_si128(_mm_srli_epi16(pairs, 8), nibble));
-  };
-  for (std::size_t x = 0; x < kRowBytes; x += 16) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                     _mm_packus_epi16(pack_lanes(first), pack_lanes(second)));
+  if (sse2) {
+    // Sixteen bytes at a time: each 16-bit lane holds a left pixel in its low byte and the right
+    // one in its high byte, and becomes one byte.
+    static_assert(kRowBytes % 16 == 0, "a row is whole groups of sixteen bytes");
+    const __m128i nibble = _mm_set1_epi16(0x000F);
+    const auto pack_lanes = [&nibble](__m128i pairs) {
+      return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(pairs, nibble), 4),
+                          _mm_and_si128(_mm_srli_epi16(pairs, 8), nibble));
+    };
+    for (std::size_t x = 0; x < kRowBytes; x += 16) {
+      const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x));
+      const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 2 * x + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                       _mm_packus_epi16(pack_lanes(first), pack_lanes(second)));
+    }
+    return;
   }
 #else
+  (void)sse2;
+#endif
   for (std::size_t x = 0; x < kRowBytes; ++x) {
     row[x] = static_cast<std::uint8_t>(((line[2 * x] & 0x0F) << 4) | (line[2 * x + 1] & 0x0F));
   }
-#endif
 }
 
 // The sums an Adler-32 needs of some bytes: their sum, and the sum of each byte times the number
@@ -434,13 +451,14 @@ struct ByteSums {
   std::uint32_t weighted = 0;
 };
 
-ByteSums SumsOf(const std::uint8_t* data, std::size_t n) {
+// `sse2` chooses the vector way for whole groups of sixteen bytes, or the portable one for all.
+ByteSums SumsOf(const std::uint8_t* data, std::size_t n, bool sse2) {
   std::uint64_t a = 0;
   std::uint64_t b = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time: the byte sums from SAD, the sums weighted by place from
   // multiply-adds, and for the running sum, the byte sum before each group.
-  if (n >= 16) {
+  if (sse2 && n >= 16) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i weights_low = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
     const __m128i weights_high = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
@@ -465,6 +483,8 @@ ByteSums SumsOf(const std::uint8_t* data, std::size_t n) {
     b = 16 * (std::uint64_t{sb[0]} + sb[2]) + std::uint64_t{w[0]} + w[1] + w[2] + w[3];
     n -= groups * 16;
   }
+#else
+  (void)sse2;
 #endif
   for (; n > 0; --n, ++data) {
     a += *data;
@@ -481,10 +501,10 @@ std::uint32_t AdlerAfter(std::uint32_t adler, std::size_t size, ByteSums sums) {
                                     (a + sums.sum) % kAdlerModulus);
 }
 
-// Row y of the image data made afresh, for a stored block's bytes.
-void MakeImageRow(const Screen::Pixels& pixels, std::size_t y, std::uint8_t* row) {
+// Row y of the image data made afresh.
+void MakeImageRow(const Screen::Pixels& pixels, std::size_t y, bool sse2, std::uint8_t* row) {
   row[0] = kFilterNone;
-  PackRow(pixels.data() + y * kScreenWidth, row + 1);
+  PackRow(pixels.data() + y * kScreenWidth, sse2, row + 1);
 }
 
 // Screens are large areas of one colour, rows that repeat the row above, and a few lines and
@@ -497,7 +517,8 @@ void MakeImageRow(const Screen::Pixels& pixels, std::size_t y, std::uint8_t* row
 // lengthens the match it continues, in a few operations.
 class ScreenDeflater {
  public:
-  ScreenDeflater(std::string& out, const Screen::Pixels& pixels) : bits_(out), pixels_(pixels) {}
+  ScreenDeflater(std::string& out, const Screen::Pixels& pixels, bool sse2)
+      : bits_(out), pixels_(pixels), sse2_(sse2) {}
 
   // Takes the next row; `above` is the row before it (unused for the first row), and
   // `repeats_above` says the two are the same.
@@ -517,7 +538,7 @@ class ScreenDeflater {
     }
     RowMask runs;
     RowMask ups;
-    CompareRow(row, above, runs, ups);
+    CompareRow(row, above, sse2_, runs, ups);
     row_is_one_byte_ = OnesFrom(runs, 1) == kStride - 1;
     if (first) {
       runs[0] &= ~std::uint64_t{1};
@@ -817,7 +838,7 @@ class ScreenDeflater {
       for (std::size_t stop = at + part; at < stop;) {
         const std::size_t y = at / kStride;
         if (y != row_made) {
-          MakeImageRow(pixels_, y, row.data());
+          MakeImageRow(pixels_, y, sse2_, row.data());
           row_made = y;
         }
         const std::size_t from = at % kStride;
@@ -830,6 +851,7 @@ class ScreenDeflater {
 
   BitWriter bits_;
   const Screen::Pixels& pixels_;
+  const bool sse2_;              // the vector ways, or their portable twins
   std::size_t tokens_end_ = 0;   // how much of the data the tokens so far cover
   std::size_t block_start_ = 0;  // where the block being gathered starts
   int pending_kind_ = kRun;
@@ -856,15 +878,7 @@ std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t siz
   return ~c;
 }
 
-std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const std::size_t n = std::min(size, kAdlerBlock);
-    adler = AdlerAfter(adler, n, SumsOf(data, n));
-    data += n;
-    size -= n;
-  }
-  return adler;
-}
+namespace screen_deflate_internal {
 
 std::vector<std::uint8_t> HuffmanCodeLengths(const std::vector<std::uint32_t>& frequencies,
                                              int limit) {
@@ -880,6 +894,8 @@ std::vector<std::uint8_t> HuffmanCodeLengths(const std::vector<std::uint32_t>& f
   return lengths;
 }
 
+}  // namespace screen_deflate_internal
+
 void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
   // Deflate with a window of 32 KB, fastest level: matches reach one row back only, but the
   // ordinary header keeps the stream like any other.
@@ -889,7 +905,8 @@ void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
   std::size_t current = 0;  // which of `rows` holds the row last made
   ByteSums sums;
   std::uint32_t adler = 1;
-  ScreenDeflater deflater(out, pixels);
+  const bool sse2 = VectorPathsInUse().sse2;
+  ScreenDeflater deflater(out, pixels, sse2);
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     const Colour* line = pixels.data() + y * kScreenWidth;
     // Most rows of a screen repeat the row above: such a row is not made again.
@@ -901,8 +918,8 @@ void AppendScreenZlibStream(std::string& out, const Screen::Pixels& pixels) {
       current ^= 1;
       std::uint8_t* row = rows[current].data() + 1;
       row[-1] = above[kStride - 1];
-      MakeImageRow(pixels, y, row);
-      sums = SumsOf(row, kStride);
+      MakeImageRow(pixels, y, sse2, row);
+      sums = SumsOf(row, kStride, sse2);
       deflater.AddRow(row, above, y == 0, false);
     }
     adler = AdlerAfter(adler, kStride, sums);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/screen.h"
 
@@ -15,17 +14,6 @@ inline constexpr std::size_t kPngRowStride = 1 + kScreenWidth / 2;
 
 // The CRC-32 of PNG chunks: `crc` is 0 to start, or the CRC of the bytes before `data`.
 [[nodiscard]] std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
-
-// The Adler-32 of zlib streams: `adler` is 1 to start, or the Adler-32 of the bytes before.
-[[nodiscard]] std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data,
-                                    std::size_t size);
-
-// The code lengths of a Huffman code for the frequencies of at most 286 symbols (empty for
-// more, or for more used symbols than a code of `limit` bits has), none longer than `limit` bits, 0
-// for the symbols of frequency 0. A code of a single symbol gets a second one beside it, unused, so
-// that every code is complete.
-[[nodiscard]] std::vector<std::uint8_t> HuffmanCodeLengths(
-    const std::vector<std::uint32_t>& frequencies, int limit);
 
 // Appends to `out` the zlib stream of the screen's image data: each row a filter byte of 0
 // (none) and the row's pixels two a byte, the left one in the high half.

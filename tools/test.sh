@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the sanitizer run, the fuzz runs, then the whole suite (last, so
-# the output ends with ctest's summary).
+# Builds and runs every test: the sanitizer run, the fuzz runs, the suite on the portable pixel
+# paths, then the whole suite (last, so the output ends with ctest's summary).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
@@ -23,7 +23,12 @@ if [[ -x tools/fuzz.sh ]]; then
   tools/fuzz.sh "${VELLUMAR_FUZZ_SECONDS:-30}"
 fi
 
-echo "== Whole suite =="
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
+# The same tests on the portable twins of the vector pixel paths. The window and browser runs
+# are left out: they draw through the same screen code that the other tests run.
+echo "== Whole suite on the portable pixel paths (VELLUMAR_PORTABLE=1) =="
+VELLUMAR_PORTABLE=1 ctest --preset default -j"$jobs" -LE no-sanitizer
+
+echo "== Whole suite =="
 ctest --preset default -j"$jobs"

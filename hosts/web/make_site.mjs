@@ -1,10 +1,11 @@
-// Completes the web site beside the built module: pages, icons, manifest and the stamped offline worker.
+// Completes the web site beside the built module: pages, icons, manifest, the stamped offline worker
+// and the compressed copies a server sends.
 // Usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION
 import { createHash } from 'node:crypto';
-import { copyFile, mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, readdir, rm, unlink, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
+import { brotliCompressSync, constants as zlib, deflateSync, gzipSync } from 'node:zlib';
 
 const [source, site, version] = process.argv.slice(2);
 if (!source || !site || !version) {
@@ -53,6 +54,8 @@ function encodePng(width, height, rgba) {
 
 // Our own icon while the desktop ones are missing: a sine wave over the axes, in the program's
 // colours (the blue of its windows, light grey, yellow).
+// The maskable one is the same drawing: its axes and wave lie within the middle 80% circle that
+// every mask keeps.
 function drawIcon(size) {
   const rgba = Buffer.alloc(size * size * 4);
   const fill = (x0, y0, x1, y1, [r, g, b]) => {
@@ -79,6 +82,11 @@ function drawIcon(size) {
 
 await mkdir(site, { recursive: true });
 for (const page of PAGES) await copyFile(join(source, 'hosts/web', page), join(site, page));
+// The page shows how much of the module has come; the browser's count is of the bytes before
+// compression, so it is told that size.
+const moduleBytes = (await readFile(join(site, 'vellumar.wasm'))).length;
+const hostScript = join(site, 'vellumar_host.js');
+await writeFile(hostScript, (await readFile(hostScript, 'utf8')).replace('__MODULE_BYTES__', String(moduleBytes)));
 
 // A page opened from a folder cannot fetch vellumar.wasm; it loads this script instead, which
 // hands the same bytes to the module loader.
@@ -103,6 +111,12 @@ for (const size of ICON_SIZES) {
   else await writeFile(join(site, name), drawIcon(size));
   icons.push({ src: name, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any' });
 }
+// A launcher that cuts icons to its own shape (a circle, a squircle) takes this one, drawn to
+// the edges on the program's blue, so nothing of it is cut.
+const MASKABLE_SIZE = 512;
+const maskable = `icons/vellumar-maskable-${MASKABLE_SIZE}.png`;
+await writeFile(join(site, maskable), drawIcon(MASKABLE_SIZE));
+icons.push({ src: maskable, sizes: `${MASKABLE_SIZE}x${MASKABLE_SIZE}`, type: 'image/png', purpose: 'maskable' });
 
 const manifest = {
   name: 'Vellumar: тригонометрические функции',
@@ -118,18 +132,48 @@ const manifest = {
 };
 await writeFile(join(site, 'manifest.webmanifest'), JSON.stringify(manifest, null, 2) + '\n');
 
-// Everything the page needs, cached by the worker; its version changes with any byte of them.
+// Everything the page needs, cached by the worker; its version changes with any byte of them,
+// and each file's hash lets the worker keep only this build's bytes.
 // (Not vellumar.wasm.js: a worker never runs for a page from a folder.)
 const cached = [...PAGES, 'vellumar.js', 'vellumar.wasm', 'manifest.webmanifest', ...icons.map((i) => i.src)];
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const hash = createHash('sha256');
+const files = [];
 for (const name of cached) {
+  const bytes = await readFile(join(site, name));
   hash.update(name + '\0');
-  hash.update(await readFile(join(site, name)));
+  hash.update(bytes);
+  files.push({ url: `./${name}`, sha256: sha256(bytes) });
 }
+// The folder's own address is the page.
+files.unshift({ url: './', sha256: files[0].sha256 });
 const worker = (await readFile(join(source, 'hosts/web/sw.js'), 'utf8'))
   .replace('__SITE_VERSION__', `${version}-${hash.digest('hex').slice(0, 16)}`)
-  .replace('__SITE_FILES__', JSON.stringify(['./', ...cached.map((n) => `./${n}`)]));
+  .replace('__SITE_FILES__', JSON.stringify(files));
 await writeFile(join(site, 'sw.js'), worker);
 
-const extra = (await readdir(site)).filter((n) => ![...cached, 'sw.js', 'icons', 'vellumar.wasm.js'].includes(n));
+// Compressed copies of every text and the module, for servers that send a file's .br or .gz
+// beside it to a browser that takes it (serve.mjs, and nginx or Apache as docs/WEB.md sets
+// them). The PNG icons are compressed already.
+const COMPRESSED = /\.(html|js|mjs|wasm|webmanifest|txt|json|svg|css)$/;
+const sent = ['sw.js', 'vellumar.wasm.js', ...cached].filter((name) => COMPRESSED.test(name));
+for (const name of sent) {
+  const bytes = await readFile(join(site, name));
+  await writeFile(join(site, name + '.gz'), gzipSync(bytes, { level: 9 }));
+  await writeFile(join(site, name + '.br'), brotliCompressSync(bytes, {
+    params: {
+      [zlib.BROTLI_PARAM_QUALITY]: zlib.BROTLI_MAX_QUALITY,
+      [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+      [zlib.BROTLI_PARAM_MODE]: name.endsWith('.wasm') ? zlib.BROTLI_MODE_GENERIC : zlib.BROTLI_MODE_TEXT,
+    },
+  }));
+}
+// Copies of a file this build no longer has would be sent for it.
+for (const name of await readdir(site)) {
+  const base = name.replace(/\.(br|gz)$/, '');
+  if (base !== name && !sent.includes(base)) await unlink(join(site, name));
+}
+
+const known = [...cached, 'sw.js', 'icons', 'vellumar.wasm.js', ...sent.flatMap((n) => [n + '.gz', n + '.br'])];
+const extra = (await readdir(site)).filter((n) => !known.includes(n));
 if (extra.length) console.log(`make_site: other files in the site folder: ${extra.join(', ')}`);

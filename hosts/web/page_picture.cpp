@@ -55,7 +55,7 @@ PixelSize ExactShapeWithin(PixelSize device, double ratio) {
 PagePicture PlacePagePicture(PixelSize stage_css, double ratio) {
   const PixelSize device{static_cast<int>(std::floor(stage_css.w * ratio)),
                          static_cast<int>(std::floor(stage_css.h * ratio))};
-  Placement placement = PlacePicture(device, ScaleMode{ScaleKind::kAuto, 0});
+  Placement placement = PlaceFillingPicture(device);
   const bool exact = IsWholeMultiple(placement) && LaidOutExactly(placement.rect.w, ratio) &&
                      LaidOutExactly(placement.rect.h, ratio);
   if (!exact)

@@ -21,8 +21,9 @@ struct PagePicture {
 };
 
 // The picture for a stage of `stage_css` CSS pixels at `ratio` device pixels a CSS pixel: the
-// largest whole multiple from two up, as the window's automatic mode does, else the largest 4:3
-// picture that fits. The page lays boxes out in 1/64 of a CSS pixel, and a size that is not a
+// largest whole multiple from two up where it uses at least three quarters of the room, else the
+// largest 4:3 picture that fits (the page fills tablets and projectors, where the window keeps
+// its whole multiples). The page lays boxes out in 1/64 of a CSS pixel, and a size that is not a
 // whole number of those lands between device pixels, where the browser would drop or smear a
 // row: so at a fractional ratio a whole multiple that cannot be laid out exactly gives way to a
 // fitted picture, and a fitted one shrinks by a few pixels to a size that can.

@@ -1,18 +1,54 @@
-// The offline worker: keeps this build's files, answers from the network when there is one and from the cache without it.
+// The offline worker: keeps this build's files, checked against their hashes, and starts the page from them.
 'use strict';
 
-// Stamped by make_site.mjs with a version made from every cached file, so a new build is a
-// new worker with a cache of its own, and the old cache goes when it takes over.
+// Stamped by make_site.mjs: a version made from every cached file, so a new build is a new
+// worker with a cache of its own, and each file's SHA-256, so only this build's bytes are kept.
 const VERSION = '__SITE_VERSION__';
 const FILES = __SITE_FILES__;
 const CACHE = 'vellumar-' + VERSION;
 // A network that answers nothing for this long counts as no network.
 const NETWORK_WAIT_MS = 4000;
 
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+function fromNetwork(request) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no answer')), NETWORK_WAIT_MS);
+    fetch(request).then((response) => {
+      clearTimeout(timer);
+      resolve(response);
+    }, (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
+  });
+}
+
+// One file of this build, fetched and checked: a login page of a school's or a hotel's network
+// answers 200 for every address, and must never take the program's place. The browser's own
+// cache may answer (the server has it revalidated), since the hash decides.
+async function checkedFile(file) {
+  const response = await fromNetwork(new Request(file.url, { cache: 'no-cache' }));
+  if (!response.ok) throw new Error(`${file.url}: ${response.status}`);
+  const bytes = await response.clone().arrayBuffer();
+  const sum = hex(await crypto.subtle.digest('SHA-256', bytes));
+  if (sum !== file.sha256) throw new Error(`${file.url}: not this build's file`);
+  return response;
+}
+
+// Installed only when every file came whole: otherwise the worker before (and its cache) stay.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
-    .then(() => self.skipWaiting()));
+  event.waitUntil((async () => {
+    const answers = await Promise.all(FILES.map(checkedFile));
+    const cache = await caches.open(CACHE);
+    await Promise.all(FILES.map((file, i) => cache.put(new URL(file.url, self.location).href, answers[i])));
+    await self.skipWaiting();
+  })().catch(async (error) => {
+    await caches.delete(CACHE);
+    throw error;
+  }));
 });
 
 self.addEventListener('activate', (event) => {
@@ -23,33 +59,16 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-function fromNetwork(request) {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no answer')), NETWORK_WAIT_MS);
-    fetch(request, { cache: 'no-cache' }).then((response) => {
-      clearTimeout(timer);
-      resolve(response);
-    }, (error) => {
-      clearTimeout(timer);
-      reject(error);
-    });
-  });
-}
-
-// The network first, so a page online always has the newest build; the cache keeps a copy of
-// what came, the address without its query and link part (?seed=, #keys=) being the same page.
+// The cache first, so a page visited once starts at once, whatever the network; the browser
+// looks for a new worker by itself, which takes over from the next start. The address without
+// its query and link part (?seed=, #keys=) is the same page. What is not in the cache comes from
+// the network and is not kept.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   const key = url.origin + url.pathname;
-  event.respondWith(fromNetwork(request).then((response) => {
-    if (response.ok) {
-      const copy = response.clone();
-      caches.open(CACHE).then((cache) => cache.put(key, copy));
-    }
-    return response;
-  }, () => caches.open(CACHE)
+  event.respondWith(caches.open(CACHE)
     .then((cache) => cache.match(key))
-    .then((cached) => cached || Response.error())));
+    .then((cached) => cached || fromNetwork(request).catch(() => Response.error())));
 });

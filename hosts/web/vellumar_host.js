@@ -6,6 +6,10 @@
   const HEIGHT = 480;
   // The speaker is loud as a square wave; a quiet level is enough.
   const SPEAKER_GAIN = 0.08;
+  // The module's size before compression, stamped by the build (what the browser counts as it
+  // arrives); 0 when unknown, and the page then says no share.
+  const MODULE_BYTES = Number('__MODULE_BYTES__') || 0;
+  const SEED_LIMIT = 4294967295;
 
   function cssColour(rgb) {
     return '#' + rgb.toString(16).padStart(6, '0');
@@ -26,6 +30,9 @@
     exitStatus: null,
     failure: null,       // why the program could not start or run, as the page says it
     scale: null,         // how the canvas is shown: {mode, width, height} in device pixels
+    seed: null,          // the run's seed: the address's, or the one the page drew
+    loaded: null,        // the share of the module that has come, 0..1, while it loads
+    updateReady: false,  // a new build is in the worker's cache for the next start
     link: { playing: false, error: null, played: 0 },
   };
 
@@ -58,11 +65,38 @@
     fitCanvas();
   }
 
+  // From the first paint until the program writes its first line the page says that it loads,
+  // and how much of the module has come (index.html holds the first words).
+  let loadingBox = null;
+  function showLoading(share) {
+    state.loaded = share;
+    if (!loadingBox) return;
+    const text = loadingBox.querySelector('.loading-text');
+    const bar = loadingBox.querySelector('progress');
+    if (share === null) {
+      text.textContent = 'Загрузка программы…';
+      bar?.removeAttribute('value');
+    } else if (share < 1) {
+      text.textContent = 'Загрузка программы: ' + Math.floor(share * 100) + ' %';
+      if (bar) bar.value = share;
+    } else {
+      text.textContent = 'Программа загружена, запускается…';
+      if (bar) bar.value = 1;
+    }
+  }
+
+  function endLoading() {
+    if (!loadingBox) return;
+    loadingBox.remove();
+    loadingBox = null;
+  }
+
   // The program cannot start or go on: say why and what to do. The first reason is the one to
   // act on; what follows from it is not shown over it.
   function fail(text) {
     if (state.failure !== null) return;
     state.failure = text;
+    endLoading();
     showNotice(text, true);
   }
 
@@ -71,6 +105,7 @@
     stage = document.getElementById('stage');
     consoleBox = document.getElementById('console');
     notice = document.getElementById('notice');
+    loadingBox = document.getElementById('loading');
     shown = canvas.getContext('2d', { alpha: false });
     frame = document.createElement('canvas');
     frame.width = WIDTH;
@@ -97,6 +132,18 @@
     if (typeof ResizeObserver === 'function') new ResizeObserver(fitCanvas).observe(stage);
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
+    watchForUpdate();
+  }
+
+  // A page that started from the worker's copy is told when the browser has fetched and checked
+  // a new build in the background (its worker takes over): the new build starts next time.
+  function watchForUpdate() {
+    if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller) return;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (state.updateReady) return;
+      state.updateReady = true;
+      showNotice('Загружена новая версия программы: она откроется, когда вы снова откроете или обновите страницу.', false);
+    });
   }
 
   // The screen's colours, asked of the module when it starts.
@@ -422,6 +469,22 @@
     }
   }
 
+  // The run's seed: "?seed=N" of the address (0 to 4294967295), else one the page draws, so that
+  // "copy link" can always give it and the link replays the same colours and the same demo.
+  function runSeed() {
+    if (state.seed !== null) return state.seed;
+    const text = new URLSearchParams(location.search).get('seed');
+    if (text !== null && /^[0-9]{1,10}$/.test(text) && Number(text) <= SEED_LIMIT) {
+      state.seed = Number(text);
+    } else {
+      const drawn = new Uint32Array(1);
+      if (globalThis.crypto && crypto.getRandomValues) crypto.getRandomValues(drawn);
+      else drawn[0] = Math.floor(Math.random() * (SEED_LIMIT + 1));
+      state.seed = drawn[0];
+    }
+    return state.seed;
+  }
+
   function badKeyLink(why) {
     state.link.error = why;
     showNotice('Клавиши из ссылки не набраны: ' + why + '. Программа запущена как обычно.', true);
@@ -436,6 +499,18 @@
     scheduleLinkItem(performance.now());
   }
 
+  // Browsers keep a timer's delay in 32 bits: a longer one would fire at once. A long wait is
+  // a chain of timers, each at most this long, as the headless program's wait of any length waits.
+  const LONGEST_TIMER_MS = 0x7fffffff;
+  function linkTimerAt(atMs, action) {
+    const left = atMs - performance.now();
+    if (left > LONGEST_TIMER_MS) {
+      link.timer = setTimeout(() => linkTimerAt(atMs, action), LONGEST_TIMER_MS);
+    } else {
+      link.timer = setTimeout(action, Math.max(0, left));
+    }
+  }
+
   function scheduleLinkItem(fromMs) {
     if (link.next >= link.items.length) {
       endLink('Клавиши из ссылки набраны; дальше клавиши ваши.');
@@ -443,7 +518,7 @@
     }
     const item = link.items[link.next];
     if (item.wait !== null) {
-      link.timer = setTimeout(sendLinkItem, Math.max(0, fromMs + item.wait - performance.now()));
+      linkTimerAt(fromMs + item.wait, sendLinkItem);
     } else {
       link.waitingForBlock = true;
     }
@@ -490,14 +565,21 @@
     const typed = [...sent];
     if (state.exitStatus === 0 && typed.length && VellumarKeys.isQuitKey(typed.at(-1).word)) typed.pop();
     const script = VellumarKeys.keyScript(typed);
-    const address = location.href.replace(/#.*$/, '') + (script ? '#keys=' + encodeURIComponent(script) : '');
+    const page = new URL(location.href);
+    page.hash = '';
+    page.searchParams.set('seed', String(runSeed()));
+    const address = page.href.replace(/#$/, '') + (script ? '#keys=' + encodeURIComponent(script) : '');
+    // A page opened from a folder has an address on this computer's disk only.
+    const local = page.protocol === 'file:';
+    const onlyHere = local ? ' Эта ссылка ведёт к файлу на этом компьютере и откроется только на нём; ' +
+      'чтобы поделиться ею, выложите папку с программой на сайт.' : '';
     const field = document.getElementById('link-text');
     state.copiedLink = address;
     const copied = navigator.clipboard && navigator.clipboard.writeText
       ? navigator.clipboard.writeText(address) : Promise.reject(new Error('no clipboard'));
     copied.then(() => {
       if (field) field.hidden = true;
-      showNotice('Ссылка скопирована: по ней откроется программа с этими клавишами.', false);
+      showNotice('Ссылка скопирована: по ней откроется программа с этими клавишами.' + onlyHere, false, local);
     }, () => {
       // Without a clipboard (a page from a folder in some browsers): the link to copy by hand.
       if (field) {
@@ -505,7 +587,7 @@
         field.hidden = false;
         field.select();
       }
-      showNotice('Скопировать ссылку не удалось: выделите её в поле и скопируйте сами (Ctrl+C).', false, true);
+      showNotice('Скопировать ссылку не удалось: выделите её в поле и скопируйте сами (Ctrl+C).' + onlyHere, false, true);
     });
   }
 
@@ -527,6 +609,7 @@
   // A console line in colour number `colour`, or in the page's error colour when that is null
   // (also before the module runs).
   function addConsoleLine(text, colour) {
+    endLoading();
     state.console.push(text);
     if (!(text in state.consoleTimes)) state.consoleTimes[text] = performance.now();
     if (!consoleBox) return;
@@ -588,6 +671,7 @@
     },
 
     graphicsMode(on) {
+      endLoading();
       state.graphics = on;
       document.body.classList.toggle('graphics', on);
       fitCanvas();
@@ -602,6 +686,7 @@
     },
 
     fail,
+    runSeed,
     keyLinkText,
     playKeyLink,
     badKeyLink,
@@ -642,6 +727,36 @@
 
   globalThis.VellumarHost = host;
 
+  // The module's bytes as they arrive, counted on a copy of the answer for the page's progress
+  // line; the answer itself goes to the compiler, so the browser can keep the compiled code for
+  // the next visit.
+  function countArrival(response) {
+    if (!MODULE_BYTES || !response.body) return;
+    const reader = response.clone().body.getReader();
+    let loaded = 0;
+    const next = () => reader.read().then(({ done, value }) => {
+      if (done) return showLoading(1);
+      loaded += value.byteLength;
+      showLoading(Math.min(loaded / MODULE_BYTES, 0.99));
+      return next();
+    });
+    next().catch(() => {});
+  }
+
+  function fetchModule(imports, done) {
+    if (MODULE_BYTES) showLoading(0);
+    const broken = (why) => fail('Программа не запустилась: не загрузился модуль vellumar.wasm (' + why +
+      '). Проверьте соединение с сетью и обновите страницу.');
+    // The same request as the page's preload link, so the bytes already on their way are used.
+    fetch('vellumar.wasm', { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      countArrival(response);
+      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
+      return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+    }).then((result) => done(result.instance, result.module), (e) => broken(e && e.message ? e.message : e));
+    return {};
+  }
+
   // The emscripten module reads this object when vellumar.js starts.
   globalThis.Module = {
     preRun: [],
@@ -652,14 +767,16 @@
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    // A page opened from a folder may fetch no file, vellumar.wasm neither: the module comes in
-    // a script of its own, which hands over its bytes.
-    instantiateWasm: location.protocol === 'http:' || location.protocol === 'https:' ? undefined
+    // Over http the module is fetched here, so the page can say how much of it has come; it is
+    // compiled as it arrives all the same. A page opened from a folder may fetch no file,
+    // vellumar.wasm neither: the module comes in a script of its own, which hands over its bytes.
+    instantiateWasm: location.protocol === 'http:' || location.protocol === 'https:' ? fetchModule
       : (imports, done) => {
         const script = document.createElement('script');
         script.src = 'vellumar.wasm.js';
         script.onerror = () => window.vellumarScriptFailed('vellumar.wasm.js');
         script.onload = () => {
+          showLoading(1);
           WebAssembly.instantiate(Module.wasmBinary, imports)
             .then((result) => done(result.instance, result.module))
             .catch((e) => fail('Программа не запустилась: модуль vellumar.wasm.js повреждён (' + e +

@@ -13,14 +13,10 @@
 #include "platform/run_time_failure.h"
 #include "shell/key_script.h"
 
-// The seed of "?seed=N" in the page's address, or -1 when there is none that fits 32 bits.
+// The run's seed, which the page knows so that a copied link gives it: the one of "?seed=N" in
+// the address, or one the page drew.
 // clang-format off
-EM_JS(double, JsSeedFromAddress, (), {
-  const text = new URLSearchParams(location.search).get('seed');
-  if (text === null || !/^[0-9]{1,10}$/.test(text)) return -1;
-  const seed = Number(text);
-  return seed <= 4294967295 ? seed : -1;
-});
+EM_JS(double, JsRunSeed, (), { return VellumarHost.runSeed(); });
 
 // The key script of a "#keys=..." link, decoded: its length in UTF-8 bytes (-1 without a link),
 // then the text itself.
@@ -85,9 +81,7 @@ int main() {
   std::filesystem::current_path(kWorkDir, ec);
   vellumar::WebHost host;
   vellumar::PlatformOptions options;
-  if (const double seed = JsSeedFromAddress(); seed >= 0) {
-    options.seed = static_cast<std::uint32_t>(seed);
-  }
+  options.seed = static_cast<std::uint32_t>(JsRunSeed());
   options.data_dirs = {kWorkDir};
   const vellumar::RunResult result = vellumar::RunVellumar(host, options);
   if (result.unhandled_failure) {

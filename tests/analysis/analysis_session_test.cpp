@@ -3,19 +3,24 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/report_file.h"
-#include "analysis_test_files.h"
 #include "expected_reports.h"
 #include "hosts/headless/headless_host.h"
+#include "support/temp_dir.h"
 #include "ui/bitmap_font.h"
 
 namespace vellumar {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test_support::Entries;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // The file as the user should find it: code page 866 lines, each ended by CR LF.
 std::string ExpectedFile(const std::array<std::string, kReportLineCount>& utf8_lines) {
@@ -27,7 +32,7 @@ std::string ExpectedFile(const std::array<std::string, kReportLineCount>& utf8_l
 // The about box is open at start: Enter closes it.
 constexpr const char* kDraw2Sin = "Enter F2 \"2sin(3x+1)\" Enter ";
 
-class AnalysisSession : public TemporaryDirectoryTest {
+class AnalysisSession : public test_support::InTempDirTest {
  protected:
   static HeadlessResult Run(const std::string& script) {
     HeadlessOptions options;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/number_text_internal.h"
 #include "platform/real_literals.h"
 #include "platform/run_time_failure.h"
 
@@ -123,6 +124,34 @@ TEST(FormatReal, AgreesWithTheExactExpansionAcrossMagnitudes) {
     const StoredReal value = Real(eighths / 8.0L);
     ASSERT_EQ(FormatReal(value), ReferenceText(ToLongDouble(value.value())))
         << ToLongDouble(value.value());
+  }
+}
+
+// The 18-digit step before the cut to two decimals, on digits no stored real gives: its ties
+// never reach the text (see number_text_internal.h), so they are tried here.
+TEST(FormatReal, EighteenDigitsAreKeptToNearestWithTiesToEven) {
+  struct DigitsCase {
+    const char* digits;
+    const char* kept;
+  };
+  const std::vector<DigitsCase> cases = {
+      {"1234567890123456785", "123456789012345678"},      // a tie, the kept 8 even: down
+      {"1234567890123456775", "123456789012345678"},      // a tie, the kept 7 odd: up
+      {"1000000000000000005", "100000000000000000"},      // 0 is even
+      {"1000000000000000015", "100000000000000002"},      // 1 is odd
+      {"9999999999999999985", "999999999999999998"},      // 8 is even: no carry
+      {"1999999999999999995", "200000000000000000"},      // 9 is odd: the carry runs left
+      {"9999999999999999995", "1000000000000000000"},     // and out, in front
+      {"12345678901234567850000", "123456789012345678"},  // zeros after the 5: still a tie
+      {"12345678901234567850001", "123456789012345679"},  // anything after it: above the tie
+      {"1234567890123456784999", "123456789012345678"},   // below the tie
+      {"1234567890123456786", "123456789012345679"},
+      {"1234567890123456780", "123456789012345678"},
+      {"123456789012345678", "123456789012345678"},  // eighteen digits or fewer stay
+      {"5", "5"},
+  };
+  for (const DigitsCase& c : cases) {
+    EXPECT_EQ(number_text_internal::RoundedToSignificantDigits(c.digits), c.kept) << c.digits;
   }
 }
 

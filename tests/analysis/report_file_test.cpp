@@ -16,12 +16,16 @@
 #include <string>
 #include <thread>
 
-#include "analysis_test_files.h"
+#include "support/temp_dir.h"
 
 namespace vellumar {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test_support::Entries;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 ReportLines SampleLines() {
   ReportLines lines;
@@ -39,7 +43,7 @@ TEST(ReportFileBytes, EveryLineFollowedByCrLfAndNothingElse) {
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 }
 
-class WriteReportFileTest : public TemporaryDirectoryTest {};
+class WriteReportFileTest : public test_support::InTempDirTest {};
 
 TEST_F(WriteReportFileTest, CreatesANewFileWithTheUsualPermissions) {
   ASSERT_TRUE(WriteReportFile("report.txt", "abc\r\n"));

@@ -1,13 +1,12 @@
 // The help window on the screen: which lines are drawn where, what closes it, where it is found.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "support/temp_dir.h"
 
 namespace vellumar {
 namespace {
@@ -17,24 +16,12 @@ namespace fs = std::filesystem;
 constexpr int kLineTop = 138;  // line 1
 constexpr int kLineStep = 16;
 
+// Each test in a fresh current directory holding the font and whatever help file it writes.
 class HelpWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vellumar-help-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(VELLUMAR_SOURCE_DIR "/assets/vgarus.fnt", dir_ / "vgarus.fnt");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { dir_.CopyAsset("vgarus.fnt"); }
   void WriteHelp(const std::string& bytes, const char* name = "readme.txt") {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    dir_.Write(name, bytes);
   }
   static HeadlessResult RunSession(const std::string& script) {
     HeadlessOptions options;
@@ -55,8 +42,7 @@ class HelpWindow : public ::testing::Test {
     for (int i = 1; i <= 14; ++i) inked.push_back(LineHasInk(s, i));
     return inked;
   }
-  fs::path dir_;
-  fs::path old_;
+  test_support::CurrentTempDir dir_;
 };
 
 std::string Lines(int count) {

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_host.h"
 #include "platform/heap.h"
 #include "platform/screen.h"
+#include "support/fake_host.h"
 
 namespace vellumar {
 namespace {
+
+using test_support::FakeHost;
 
 class GraphicsTest : public ::testing::Test {
  protected:

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_host.h"
 #include "platform/graphics.h"
 #include "platform/heap.h"
 #include "platform/screen.h"
+#include "support/fake_host.h"
 
 namespace vellumar {
 namespace {
+
+using test_support::FakeHost;
 
 constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
@@ -439,20 +441,9 @@ TEST(PixelModel, AssignedScreensAreEqualWhateverRowsDiffered) {
   EXPECT_EQ(copy.generation(), a->generation());
 }
 
-// Every row whose pixels changed carries a row generation above the generation before.
-std::string UnflaggedRow(const Screen& before, const Screen& after) {
-  for (std::int32_t y = 0; y < kScreenHeight; ++y) {
-    for (std::int32_t x = 0; x < kScreenWidth; ++x) {
-      if (before.At(x, y) != after.At(x, y)) {
-        if (after.row_generation(y) <= before.generation()) return "row " + std::to_string(y);
-        break;
-      }
-    }
-  }
-  return "none";
-}
-
-TEST(PixelModel, UpdateCopyKeepsACopyEqualThroughEveryKindOfChange) {
+// A host keeps its copy of the screen by assignment, which writes only the rows that differ:
+// whatever happened to either screen in between, the copy comes out equal, with the same count.
+TEST(PixelModel, AssignmentKeepsACopyEqualThroughEveryKindOfChange) {
   std::mt19937 random(77);
   auto source = std::make_unique<Screen>();
   auto other = std::make_unique<Screen>();
@@ -510,11 +501,16 @@ TEST(PixelModel, UpdateCopyKeepsACopyEqualThroughEveryKindOfChange) {
         copy = *other;
         break;
     }
-    // Drawing flags the rows it changed; an assignment brings the other screen's numbers.
-    if (kind <= 4 && source->generation() > before.generation()) {
-      ASSERT_EQ(UnflaggedRow(before, *source), "none") << "step " << step;
+    // Drawing counts a change exactly when a pixel changed; a move leaves black and says so.
+    if (kind <= 4) {
+      ASSERT_EQ(source->generation() != before.generation(), source->pixels() != before.pixels())
+          << "step " << step;
     }
-    source->UpdateCopy(copy);
+    if (kind == 6) {
+      ASSERT_NE(source->generation(), before.generation()) << "step " << step;
+      ASSERT_TRUE(source->pixels() == Screen{}.pixels()) << "step " << step;
+    }
+    copy = *source;
     ASSERT_TRUE(copy.pixels() == source->pixels()) << "step " << step;
     ASSERT_EQ(copy.generation(), source->generation()) << "step " << step;
   }

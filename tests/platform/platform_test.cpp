@@ -2,16 +2,17 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <string>
 
-#include "platform/fake_host.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
 
 namespace vellumar {
 namespace {
+
+using test_support::FakeHost;
 
 TEST(PlatformDelay, WaitsOnTheHostsClock) {
   FakeHost host;
@@ -25,9 +26,8 @@ TEST(PlatformDelay, WaitsOnTheHostsClock) {
 
 TEST(PlatformLocateDataFile, LooksInTheDataDirsInOrderIgnoringLetterCase) {
   namespace fs = std::filesystem;
-  const fs::path root =
-      fs::temp_directory_path() / ("vellumar_locate_" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const test_support::TempDir dir;
+  const fs::path& root = dir.path();
   fs::create_directories(root / "first");
   fs::create_directories(root / "second");
   fs::create_directories(root / "second" / "Probe_Dir.TXT");  // a directory is not a file
@@ -43,7 +43,6 @@ TEST(PlatformLocateDataFile, LooksInTheDataDirsInOrderIgnoringLetterCase) {
   EXPECT_EQ(platform.LocateDataFile("probe_both.txt"), root / "first" / "Probe_Both.txt");
   EXPECT_EQ(platform.LocateDataFile("probe_dir.txt"), fs::path("probe_dir.txt"));
   EXPECT_EQ(platform.LocateDataFile("probe_none.txt"), fs::path("probe_none.txt"));
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/fake_host.h"
 #include "platform/platform.h"
+#include "support/fake_host.h"
 
 namespace vellumar {
 namespace {
+
+using test_support::FakeHost;
 
 std::vector<std::uint16_t> Draw(std::uint32_t seed, const std::vector<std::uint16_t>& ranges) {
   RandomGenerator random;

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "platform/exact_trig.h"
 #include "platform/real_literals.h"
 #include "platform/stored_real.h"
+#include "support/exact_trig.h"
 
 namespace vellumar {
 namespace {

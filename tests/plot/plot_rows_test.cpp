@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/exact_trig.h"
 #include "platform/real_literals.h"
 #include "platform/screen.h"
 #include "plot/plot_test_support.h"
 #include "plot/plotter.h"
+#include "support/exact_trig.h"
 
 namespace vellumar {
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/cp866.h"
 #include "platform/graphics.h"
 #include "reliability/reliability_support.h"
+#include "support/temp_dir.h"
 #include "ui/bitmap_font.h"
 #include "ui/boxes.h"
 #include "ui/screen_save.h"
@@ -59,7 +60,7 @@ TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
     std::optional<std::string> font;  // none: no font file at all
     bool text_visible;
   };
-  const std::string good = ReadFile(AssetPath("vgarus.fnt"));
+  const std::string good = test_support::ReadFile(test_support::AssetPath("vgarus.fnt"));
   ASSERT_EQ(good.size(), 4096u);
   const std::vector<Case> cases = {
       {"missing", std::nullopt, false},
@@ -74,7 +75,7 @@ TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    test_support::CurrentTempDir dir;
     dir.CopyAsset("readme.txt");
     if (c.font) dir.Write("vgarus.fnt", *c.font);
     MakeSpecialFile(c.name, "vgarus.fnt");
@@ -108,7 +109,7 @@ TEST(FaultRuns, ABrokenHelpFileGivesAWindowThatEscCloses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    test_support::CurrentTempDir dir;
     dir.CopyAsset("vgarus.fnt");
     if (c.help) dir.Write("readme.txt", *c.help);
     MakeSpecialFile(c.name, "readme.txt");
@@ -153,7 +154,7 @@ SaveRun TrySave(const std::string& name) {
 bool ShowsSaveFailure(const Screen& screen) {
   constexpr Cp866String kText{u8"Не могу сохранить файл!"};
   BitmapFont font;
-  LoadFont(AssetPath("vgarus.fnt"), font);
+  LoadFont(test_support::AssetPath("vgarus.fnt"), font);
   Screen expected;
   const auto x = 320 - 4 * static_cast<std::int32_t>(kText.view().size());
   DrawText(expected, x, 200, kText, kWhite, font);
@@ -179,7 +180,7 @@ std::vector<fs::path> TemporaryFilesIn(const fs::path& dir) {
 }
 
 TEST(FaultRuns, AReportThatCannotBeWrittenIsReportedAndHarmsNothing) {
-  ScratchDir dir;
+  test_support::CurrentTempDir dir;
   const std::string old_report = "an older report that must stay as it is\r\n";
 
   // A name in a directory that does not exist.
@@ -200,7 +201,7 @@ TEST(FaultRuns, AReportThatCannotBeWrittenIsReportedAndHarmsNothing) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const SaveRun run = TrySave("kept.txt");
     EXPECT_TRUE(ShowsSaveFailure(run.after_name()));
-    EXPECT_EQ(ReadFile("kept.txt"), old_report);
+    EXPECT_EQ(test_support::ReadFile("kept.txt"), old_report);
     EXPECT_TRUE(EndedWithFarewell(run.result));
   }
   // A device that takes nothing: the disk is full.
@@ -228,7 +229,7 @@ TEST(FaultRuns, AReportThatCannotBeWrittenIsReportedAndHarmsNothing) {
     SCOPED_TRACE("a good name after the failures");
     const SaveRun run = TrySave("good.txt");
     EXPECT_FALSE(ShowsSaveFailure(run.after_name()));
-    EXPECT_EQ(ReadFile("good.txt").size(), 398u);
+    EXPECT_EQ(test_support::ReadFile("good.txt").size(), 398u);
     EXPECT_TRUE(EndedWithFarewell(run.result));
   }
   EXPECT_EQ(TemporaryFilesIn(dir.path()), std::vector<fs::path>{});
@@ -264,11 +265,11 @@ TEST(FaultRuns, AHeapSmallerThanOneWindowEndsTheRunAfterTheTune) {
 
   for (const std::size_t limit : {capture, capture + 1, 2 * capture}) {
     SCOPED_TRACE("heap of " + std::to_string(limit) + " bytes");
-    ScratchDir dir;
+    test_support::CurrentTempDir dir;
     const HeadlessResult result = RunSession(kTourScript, true, limit);
     EXPECT_TRUE(EndedWithFarewell(result)) << "exit status " << result.exit_status;
     EXPECT_TRUE(result.sounds.empty());
-    EXPECT_EQ(ReadFile("tour.txt").size(), 398u);
+    EXPECT_EQ(test_support::ReadFile("tour.txt").size(), 398u);
   }
 }
 

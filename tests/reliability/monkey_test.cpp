@@ -40,6 +40,7 @@
 #include "plot/function_parser.h"
 #include "reliability/reliability_support.h"
 #include "shell/key_script.h"
+#include "support/temp_dir.h"
 #include "ui/boxes.h"
 
 namespace vellumar::reliability {
@@ -357,7 +358,7 @@ std::string CheckEpisode(const Episode& episode, const Screen& fresh, const Scre
 
 void RunMonkey(std::uint32_t seed, int episodes) {
   SCOPED_TRACE("monkey seed " + std::to_string(seed));
-  ScratchDir dir;
+  test_support::CurrentTempDir dir;
   Monkey monkey(seed);
   std::vector<Episode> plan;
   std::string script = "Enter shot:start\n";
@@ -385,7 +386,7 @@ void RunMonkey(std::uint32_t seed, int episodes) {
 
   for (const auto& [name, first_line] : monkey.reports()) {
     SCOPED_TRACE(name);
-    const std::string bytes = ReadFile(dir.path() / name);
+    const std::string bytes = test_support::ReadFile(dir.path() / name);
     EXPECT_TRUE(bytes.starts_with(first_line + "\r\n"));
     std::size_t line_ends = 0;
     for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;

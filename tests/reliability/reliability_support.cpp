@@ -1,15 +1,10 @@
-// Shared pieces of the reliability tests: a private working directory, sessions and screen diffs.
+// Shared pieces of the reliability tests: sessions under a watchdog and screen diffs.
 #include "reliability/reliability_support.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <future>
-#include <sstream>
 #include <thread>
 
 #include "ui/boxes.h"
@@ -17,44 +12,6 @@
 namespace vellumar::reliability {
 
 namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir() {
-  static std::atomic<int> serial{0};
-  path_ = fs::temp_directory_path() /
-          ("vellumar-reliability-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-  previous_ = fs::current_path();
-  fs::current_path(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code error;
-  fs::current_path(previous_, error);
-  // Read-only files left by a test must not keep the directory from going away.
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-  fs::remove_all(path_, error);
-}
-
-void ScratchDir::Write(const std::string& name, std::string_view bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void ScratchDir::CopyAsset(const std::string& name) const {
-  fs::copy_file(AssetPath(name), path_ / name, fs::copy_options::overwrite_existing);
-}
-
-fs::path AssetPath(const std::string& name) {
-  return fs::path(VELLUMAR_SOURCE_DIR) / "assets" / name;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 HeadlessResult RunSession(const std::string& script, bool with_assets,
                           std::optional<std::size_t> heap_limit, std::uint32_t seed) {

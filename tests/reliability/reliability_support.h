@@ -1,9 +1,8 @@
-// Shared pieces of the reliability tests: a private working directory, sessions and screen diffs.
+// Shared pieces of the reliability tests: sessions under a watchdog and screen diffs.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,26 +17,6 @@ inline constexpr std::string_view kFarewell = "Until next time...";
 // Where the help window draws its lines: a line past 58 characters runs on over this strip,
 // right of the saved rectangle, and stays there after the window closes.
 inline constexpr Rect kHelpOverrun = Rect::FromCorners(566, 138, 639, 361);
-
-// A fresh empty directory made the current one for the life of the object, then removed.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, std::string_view bytes) const;
-  void CopyAsset(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
-[[nodiscard]] std::filesystem::path AssetPath(const std::string& name);
-[[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 
 // Real time a session may take before it is taken for hung (the slowest build runs a long
 // monkey stream in well under a minute).

@@ -19,8 +19,9 @@ if [[ $binary_libs == *libSDL2* ]]; then
 fi
 [[ $module_libs == *libSDL2* ]] || { echo "FAIL: the module does not link SDL"; exit 1; }
 
+# The system's shared unwinder (libgcc_s) is allowed: the executable unwinds with it too.
 needed=$(readelf -d "$module")
-if [[ $needed == *libstdc++* || $needed == *libgcc_s* ]]; then
+if [[ $needed == *libstdc++* ]]; then
   echo "FAIL: the module needs a C++ run-time of its own:"
   grep NEEDED <<<"$needed"
   exit 1
@@ -39,7 +40,7 @@ done
 # shared C++ run-time that an executable without its own links (a name with a version belongs to
 # a system library).
 mapfile -t wanted < <(nm -D --undefined-only --format=posix "$module" |
-  awk '$1 !~ /@/ && $1 ~ /^(_Z|__cxa_|__gxx_|__dynamic_cast$|_Unwind_|__wrap__Unwind_)/ {print $1}')
+  awk '$1 !~ /@/ && $1 ~ /^(_Z|__cxa_|__gxx_|__dynamic_cast$)/ {print $1}')
 ((${#wanted[@]} > 0)) || { echo "FAIL: the module takes nothing from the executable"; exit 1; }
 exported=$(nm -D --defined-only --format=posix "$binary" | awk '{print $1}')
 for runtime in $(awk '/lib(stdc\+\+|gcc_s)\.so/ {print $3}' <<<"$binary_libs"); do

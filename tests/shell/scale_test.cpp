@@ -76,6 +76,36 @@ TEST(PlacePicture, OutputAndModeGiveThePicturesRectangleAndItsWholeFactor) {
   }
 }
 
+// The page's rule: a whole multiple only where it uses three quarters of the largest 4:3 picture.
+TEST(PlaceFillingPicture, WholeMultiplesOnlyWhereTheyLeaveAtMostAQuarterUnused) {
+  const struct {
+    const char* what;
+    PixelSize output;
+    PixelRect rect;
+    int upscale;
+  } cases[] = {
+      {"a projector: twice the screen uses 79%", {1920, 1080}, {320, 60, 1280, 960}, 2},
+      {"a 1024x768 tablet at 2x: twice the screen would use 48%",
+       {2048, 1380},
+       {104, 0, 1840, 1380},
+       3},
+      {"a wide desktop: twice the screen would use 54%", {2560, 1300}, {413, 0, 1733, 1300}, 3},
+      {"three times the screen fills the height", {2560, 1440}, {320, 0, 1920, 1440}, 3},
+      {"twice the screen exactly", {1280, 960}, {0, 0, 1280, 960}, 2},
+      {"just at three quarters: whole", {1478, 1108}, {99, 74, 1280, 960}, 2},
+      {"just past three quarters: fitted", {1480, 1110}, {0, 0, 1480, 1110}, 3},
+      {"below twice the screen, as the window", {1366, 768}, {171, 0, 1024, 768}, 2},
+      {"below the screen", {500, 400}, {0, 12, 500, 375}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Placement placed = PlaceFillingPicture(c.output);
+    EXPECT_EQ(placed.rect, c.rect)
+        << placed.rect.x << "," << placed.rect.y << " " << placed.rect.w << "x" << placed.rect.h;
+    EXPECT_EQ(placed.upscale, c.upscale);
+  }
+}
+
 TEST(InitialWindowSize, LargestThatFitsTheUsableDesktopLessTheFrameNeverBelow640x480) {
   const FrameBorders none{};
   const FrameBorders title{24, 1, 1, 1};

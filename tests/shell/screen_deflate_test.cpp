@@ -7,15 +7,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <numeric>
 #include <optional>
+#include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "hosts/headless/headless_host.h"
+#include "shell/screen_deflate_internal.h"
 #include "shell/screen_png.h"
 #include "support/png_reader.h"
+#include "support/temp_dir.h"
 #include "support/ui_test_support.h"
 
 namespace vellumar {
@@ -53,62 +55,28 @@ std::string ExpectedImageData(const Screen& screen) {
   return data;
 }
 
-std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+std::optional<std::string> Inflate(const std::string& stream) {
+  return test_support::InflateZlibStream(stream, kImageBytes);
+}
+
+// The stream's last four bytes, big-endian: the Adler-32 it claims for the data.
+std::uint32_t Trailer(const std::string& stream) {
   std::uint32_t value = 0;
-  for (std::size_t k = 0; k < 4; ++k) value = value << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+  for (std::size_t k = stream.size() - 4; k < stream.size(); ++k) {
+    value = value << 8 | static_cast<std::uint8_t>(stream[k]);
+  }
   return value;
 }
 
-// The chunks of a PNG file, each CRC checked with zlib's; the IDAT data joined.
-struct Chunks {
-  std::vector<std::string> types;
-  std::vector<std::size_t> data_sizes;  // of the IDAT chunks
-  std::string image_data;
+// The code lengths of the three codes a dynamic block's header gives.
+struct BlockCodes {
+  std::vector<int> code_lengths;  // of the code-length code, by symbol
+  std::vector<int> literals;
+  std::vector<int> distances;
 };
 
-std::optional<Chunks> ReadChunks(const std::string& png) {
-  if (png.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0) return std::nullopt;
-  Chunks chunks;
-  for (std::size_t at = 8; at < png.size();) {
-    if (png.size() - at < 12) return std::nullopt;
-    const std::uint32_t size = BigEndian(png, at);
-    if (png.size() - at - 12 < size) return std::nullopt;
-    const std::string type = png.substr(at + 4, 4);
-    const auto* typed = reinterpret_cast<const Bytef*>(png.data() + at + 4);
-    if (crc32(0, typed, size + 4) != BigEndian(png, at + 8 + size)) {
-      ADD_FAILURE() << "bad CRC in chunk " << chunks.types.size() << " (" << type << ")";
-      return std::nullopt;
-    }
-    chunks.types.push_back(type);
-    if (type == "IDAT") {
-      chunks.data_sizes.push_back(size);
-      chunks.image_data.append(png, at + 8, size);
-    }
-    at += 12 + size;
-  }
-  return chunks;
-}
-
-// Inflates a whole zlib stream (zlib checks its header and Adler-32 trailer); nullopt unless
-// the stream ends exactly at the end of the data.
-std::optional<std::string> Inflate(const std::string& stream) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::nullopt;
-  std::string out(kImageBytes + 1, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
-  z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&z, Z_FINISH);
-  const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-  out.resize(out.size() - z.avail_out);
-  inflateEnd(&z);
-  if (!whole) return std::nullopt;
-  return out;
-}
-
-// The literal/length code lengths of the stream's first block, if it has a dynamic code.
-std::optional<std::vector<int>> FirstBlockLiteralLengths(const std::string& stream) {
+// The codes of the stream's first block, if it has dynamic ones.
+std::optional<BlockCodes> FirstBlockCodes(const std::string& stream) {
   std::size_t bit = 16;  // past the zlib header
   const auto take = [&stream, &bit](int count) {
     int value = 0;
@@ -124,7 +92,9 @@ std::optional<std::vector<int>> FirstBlockLiteralLengths(const std::string& stre
   const int code_lengths = take(4) + 4;
   static constexpr int kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
-  std::vector<int> cl(19, 0);
+  BlockCodes codes;
+  std::vector<int>& cl = codes.code_lengths;
+  cl.assign(19, 0);
   for (int i = 0; i < code_lengths; ++i) cl[kOrder[i]] = take(3);
   // Decodes the code-length code one bit at a time, canonically.
   std::vector<int> first_code(9, 0);
@@ -161,8 +131,36 @@ std::optional<std::vector<int>> FirstBlockLiteralLengths(const std::string& stre
       lengths.insert(lengths.end(), s == 17 ? 3 + take(3) : 11 + take(7), 0);
     }
   }
-  lengths.resize(static_cast<std::size_t>(literals));
-  return lengths;
+  if (static_cast<int>(lengths.size()) != literals + distances) return std::nullopt;
+  codes.literals.assign(lengths.begin(), lengths.begin() + literals);
+  codes.distances.assign(lengths.begin() + literals, lengths.end());
+  return codes;
+}
+
+// Kraft's sum in units of 2^-limit: a complete prefix code sums to exactly 2^limit.
+template <typename Length>
+std::uint64_t KraftSum(const std::vector<Length>& lengths, int limit) {
+  std::uint64_t sum = 0;
+  for (const Length length : lengths) {
+    if (length != 0) sum += std::uint64_t{1} << (limit - length);
+  }
+  return sum;
+}
+
+// The depth of the deepest plain Huffman code for the counts, with ties broken towards the
+// shallower tree: a code at least this deep is what the encoder would send without a limit.
+int PlainHuffmanDepth(const std::vector<std::uint32_t>& counts) {
+  using Node = std::pair<std::uint64_t, int>;  // weight, height
+  std::priority_queue<Node, std::vector<Node>, std::greater<>> nodes;
+  for (const std::uint32_t count : counts) nodes.emplace(count, 0);
+  while (nodes.size() > 1) {
+    const Node a = nodes.top();
+    nodes.pop();
+    const Node b = nodes.top();
+    nodes.pop();
+    nodes.emplace(a.first + b.first, std::max(a.second, b.second) + 1);
+  }
+  return nodes.top().second;
 }
 
 // A screen whose literal counts are the Fibonacci numbers 1, 1, 2, 3, 5 ... 2584, and 3832 for
@@ -217,7 +215,7 @@ std::vector<Case> EncoderCases() {
   std::vector<Case> cases = {
       {"all black", [] { return Screen{}; }},
       {"noise",
-       [] { return PaintBytes([](int x, int y) { return testing::Noise(x, y) & 0xFF; }); }},
+       [] { return PaintBytes([](int x, int y) { return test_support::Noise(x, y) & 0xFF; }); }},
       {"every pair of colours, a row each, then repeated rows",
        [] { return PaintBytes([](int x, int y) { return (x + (y < 256 ? y : y / 8)) & 0xFF; }); }},
       {"every pair of colours in each row, rows shifted",
@@ -234,12 +232,14 @@ std::vector<Case> EncoderCases() {
            for (int start = 0, size = 1; start + size <= y; start += size, size = size % 6 + 1) {
              ++group;
            }
-           return (testing::Noise(x / 7, group) % 5 == 0 ? testing::Noise(x, group) : 0x77) & 0xFF;
+           return (test_support::Noise(x / 7, group) % 5 == 0 ? test_support::Noise(x, group)
+                                                              : 0x77) &
+                  0xFF;
          });
        }},
       {"rows repeating the row two above, not the one above",
        [] {
-         return PaintBytes([](int x, int y) { return (testing::Noise(x, y % 2) & 0xFF) | 1; });
+         return PaintBytes([](int x, int y) { return (test_support::Noise(x, y % 2) & 0xFF) | 1; });
        }},
       {"one changed pixel at the first and at the last column",
        [] {
@@ -283,12 +283,12 @@ std::vector<Case> EncoderCases() {
 }
 
 TEST(ScreenDeflate, EveryScreenInflatesBackExactly) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   for (const Case& c : EncoderCases()) {
     SCOPED_TRACE(c.name);
     const Screen screen = c.make();
     const std::string png = ScreenPngBytes(screen);
-    const auto chunks = ReadChunks(png);
+    const auto chunks = test_support::ReadPngChunks(png);
     ASSERT_TRUE(chunks.has_value());
     ASSERT_GE(chunks->types.size(), 4u);
     EXPECT_EQ(chunks->types[0], "IHDR");
@@ -301,14 +301,41 @@ TEST(ScreenDeflate, EveryScreenInflatesBackExactly) {
     EXPECT_LE(chunks->data_sizes.back(), 8192u);
     const auto data = Inflate(chunks->image_data);
     ASSERT_TRUE(data.has_value());
-    EXPECT_TRUE(*data == ExpectedImageData(screen));
+    const std::string expected = ExpectedImageData(screen);
+    EXPECT_TRUE(*data == expected);
+    // zlib checks the trailer too; this says which way it is wrong.
+    EXPECT_EQ(Trailer(chunks->image_data),
+              adler32(1, reinterpret_cast<const Bytef*>(expected.data()),
+                      static_cast<uInt>(expected.size())));
 
     const auto path = dir.path() / "screen.png";
     ASSERT_TRUE(WriteScreenPng(screen, path));
-    const auto read = testing::ReadScreenPng(path);
+    const auto read = test_support::ReadScreenPng(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(read->pixels() == screen.pixels());
   }
+}
+
+// zlib takes no code that is over-full or, but for a lone distance code, incomplete; this
+// looks at the codes themselves, so that a code that merely decodes is not enough.
+TEST(ScreenDeflate, EveryBlockCodeIsCompleteAndWithinItsLimit) {
+  std::size_t dynamic = 0;
+  for (const Case& c : EncoderCases()) {
+    SCOPED_TRACE(c.name);
+    std::string stream;
+    AppendScreenZlibStream(stream, c.make().pixels());
+    const auto codes = FirstBlockCodes(stream);
+    if (!codes) continue;  // a stored or fixed block brings no code of its own
+    ++dynamic;
+    EXPECT_LE(*std::max_element(codes->code_lengths.begin(), codes->code_lengths.end()), 7);
+    EXPECT_LE(*std::max_element(codes->literals.begin(), codes->literals.end()), 15);
+    EXPECT_LE(*std::max_element(codes->distances.begin(), codes->distances.end()), 15);
+    EXPECT_EQ(KraftSum(codes->code_lengths, 7), 1u << 7);
+    EXPECT_EQ(KraftSum(codes->literals, 15), 1u << 15);
+    // Also where a block uses a single distance: a second, unused code completes it.
+    EXPECT_EQ(KraftSum(codes->distances, 15), 1u << 15);
+  }
+  EXPECT_GE(dynamic, EncoderCases().size() / 2);
 }
 
 TEST(ScreenDeflate, FlatScreensAreSmallAndNoiseStaysNearItsStoredSize) {
@@ -322,9 +349,10 @@ TEST(ScreenDeflate, FlatScreensAreSmallAndNoiseStaysNearItsStoredSize) {
       {"all black", [] { return Screen{}; }, 200},
       {"all white", [] { return PaintBytes([](int, int) { return 0xFF; }); }, 800},
       {"one row repeated",
-       [] { return PaintBytes([](int x, int) { return testing::Noise(x, 0) & 0xFF; }); },
+       [] { return PaintBytes([](int x, int) { return test_support::Noise(x, 0) & 0xFF; }); },
        kRowBytes + 800},
-      {"noise", [] { return PaintBytes([](int x, int y) { return testing::Noise(x, y) & 0xFF; }); },
+      {"noise",
+       [] { return PaintBytes([](int x, int y) { return test_support::Noise(x, y) & 0xFF; }); },
        kImageBytes + 5 * (kImageBytes / 16384 + 1) + 6 + 64},
   };
   for (const SizeCase& c : kCases) {
@@ -341,30 +369,22 @@ TEST(ScreenDeflate, CodesDeeperThanFifteenBitsAreLimited) {
   std::vector<std::uint32_t> symbols = FibonacciLiteralCounts();
   const std::uint32_t lone_counts[] = {1, 1, 34, 556};  // end of block, run of 38, byte 0, 258
   symbols.insert(symbols.end(), std::begin(lone_counts), std::end(lone_counts));
-  const auto plain = HuffmanCodeLengths(symbols, 31);
-  ASSERT_GT(*std::max_element(plain.begin(), plain.end()), 15);
+  ASSERT_GT(PlainHuffmanDepth(symbols), 15);
 
   const Screen screen = FibonacciScreen();
   std::string stream;
   AppendScreenZlibStream(stream, screen.pixels());
-  const auto lengths = FirstBlockLiteralLengths(stream);
-  ASSERT_TRUE(lengths.has_value());
-  EXPECT_EQ(std::count_if(lengths->begin(), lengths->end(), [](int length) { return length != 0; }),
+  const auto codes = FirstBlockCodes(stream);
+  ASSERT_TRUE(codes.has_value());
+  const std::vector<int>& lengths = codes->literals;
+  EXPECT_EQ(std::count_if(lengths.begin(), lengths.end(), [](int length) { return length != 0; }),
             static_cast<std::ptrdiff_t>(symbols.size()));
   // Limited, and no more than it had to be: the cheapest code of 15 bits uses all 15.
-  EXPECT_EQ(*std::max_element(lengths->begin(), lengths->end()), 15);
+  EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), 15);
+  EXPECT_EQ(KraftSum(lengths, 15), 1u << 15);
   const auto data = Inflate(stream);
   ASSERT_TRUE(data.has_value());
   EXPECT_TRUE(*data == ExpectedImageData(screen));
-}
-
-// Kraft's sum in units of 2^-limit: a complete prefix code sums to exactly 2^limit.
-std::uint64_t KraftSum(const std::vector<std::uint8_t>& lengths, int limit) {
-  std::uint64_t sum = 0;
-  for (const std::uint8_t length : lengths) {
-    if (length != 0) sum += std::uint64_t{1} << (limit - length);
-  }
-  return sum;
 }
 
 std::vector<std::uint32_t> Fibonacci(std::size_t n) {
@@ -373,66 +393,83 @@ std::vector<std::uint32_t> Fibonacci(std::size_t n) {
   return f;
 }
 
+// The code builder on its own, for the alphabets and limits no screen gives it: other limits,
+// codes with a single symbol, alphabets the limit cannot hold.
 TEST(ScreenDeflate, HuffmanCodesAreCompleteAndWithinTheirLimit) {
+  using screen_deflate_internal::HuffmanCodeLengths;
   struct CodeCase {
     const char* name;
     std::vector<std::uint32_t> frequencies;
     int limit;
-    int deepest;  // the longest code wanted
+    std::vector<std::uint8_t> lengths;  // the lengths wanted, or empty to check the depth only
+    int deepest;                        // the longest code wanted
+    bool complete = true;
   };
   std::vector<std::uint32_t> spread(286, 0);
   for (std::size_t s = 0; s < spread.size(); s += 3)
     spread[s] = 1000 + static_cast<std::uint32_t>(s);
   const std::vector<CodeCase> kCases = {
-      {"Fibonacci, 30 symbols, 15 bits", Fibonacci(30), 15, 15},
-      {"Fibonacci, 30 symbols, no limit reached", Fibonacci(30), 31, 29},
-      {"Fibonacci, 19 symbols, 7 bits (the code-length code)", Fibonacci(19), 7, 7},
-      {"286 equal counts", std::vector<std::uint32_t>(286, 5), 15, 9},
-      {"a third of the symbols", spread, 15, 7},
-      {"powers of two", {1, 1, 2, 4, 8, 16}, 15, 5},
-      {"one symbol", {0, 0, 7, 0}, 15, 1},
-      {"two symbols", {3, 0, 0, 9}, 15, 1},
+      {"Fibonacci, 30 symbols, 15 bits", Fibonacci(30), 15, {}, 15},
+      {"Fibonacci, 30 symbols, no limit reached", Fibonacci(30), 31, {}, 29},
+      {"Fibonacci, 19 symbols, 7 bits (the code-length code)", Fibonacci(19), 7, {}, 7},
+      {"286 equal counts", std::vector<std::uint32_t>(286, 5), 15, {}, 9},
+      {"a third of the symbols", spread, 15, {}, 7},
+      {"powers of two", {1, 1, 2, 4, 8, 16}, 15, {5, 5, 4, 3, 2, 1}, 5},
+      {"the plain code where the limit is not reached", {1, 1, 2, 4}, 15, {3, 3, 2, 1}, 3},
+      {"one symbol", {0, 0, 7, 0}, 15, {1, 0, 1, 0}, 1},
+      {"one symbol, the first", {7, 0, 0}, 15, {1, 1, 0}, 1},
+      {"two symbols", {3, 0, 0, 9}, 15, {1, 0, 0, 1}, 1},
+      // Nothing beside it to complete the code with: one bit, and nothing written past the end.
+      {"one symbol alone in its alphabet", {5}, 15, {1}, 1, false},
   };
   for (const CodeCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const auto lengths = HuffmanCodeLengths(c.frequencies, c.limit);
     ASSERT_EQ(lengths.size(), c.frequencies.size());
+    if (!c.lengths.empty()) {
+      EXPECT_EQ(lengths, c.lengths);
+    }
     EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), c.deepest);
-    EXPECT_EQ(KraftSum(lengths, c.limit), std::uint64_t{1} << c.limit);
+    EXPECT_EQ(KraftSum(lengths, c.limit) == std::uint64_t{1} << c.limit, c.complete);
     for (std::size_t s = 0; s < lengths.size(); ++s) {
       if (c.frequencies[s] != 0) {
         EXPECT_NE(lengths[s], 0) << "symbol " << s;
       }
     }
   }
-  // No code for more symbols than the limit allows.
+  // No code for more symbols than the limit allows, nor for more than an alphabet holds.
   EXPECT_TRUE(HuffmanCodeLengths(std::vector<std::uint32_t>(9, 1), 3).empty());
-  // The plain Huffman code where the limit is not reached: 1, 1, 2, 4 weigh as 3, 3, 2, 1 bits.
-  EXPECT_EQ(HuffmanCodeLengths({1, 1, 2, 4}, 15), (std::vector<std::uint8_t>{3, 3, 2, 1}));
+  EXPECT_TRUE(HuffmanCodeLengths(std::vector<std::uint32_t>(287, 1), 15).empty());
+  // No symbol used: no code at all.
+  EXPECT_EQ(HuffmanCodeLengths({0, 0, 0}, 15), (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
-TEST(ScreenDeflate, ChecksumsAgreeWithZlib) {
-  std::vector<std::string> inputs = {
-      "", "a", "123456789", std::string(15, 'x'), std::string(16, 'y'), std::string(17, '\xFF')};
+TEST(ScreenDeflate, Crc32AgreesWithZlib) {
+  std::vector<std::string> inputs = {"",
+                                     "a",
+                                     "123456789",
+                                     std::string(7, 'x'),
+                                     std::string(8, 'y'),
+                                     std::string(9, '\xFF'),
+                                     std::string(15, 'x'),
+                                     std::string(16, 'y'),
+                                     std::string(17, '\xFF')};
   inputs.push_back(std::string(5552, '\xFF'));
   inputs.push_back(std::string(5553, '\xFF'));
   inputs.push_back(std::string(200000, '\xFF'));
   std::string mixed;
-  for (int i = 0; i < 70000; ++i) mixed.push_back(static_cast<char>(testing::Noise(i, 3)));
+  for (int i = 0; i < 70000; ++i) mixed.push_back(static_cast<char>(test_support::Noise(i, 3)));
   inputs.push_back(mixed);
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.size());
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
     const auto* zdata = reinterpret_cast<const Bytef*>(input.data());
     EXPECT_EQ(Crc32(0, data, input.size()), crc32(0, zdata, static_cast<uInt>(input.size())));
-    EXPECT_EQ(Adler32(1, data, input.size()), adler32(1, zdata, static_cast<uInt>(input.size())));
     // Continued over a split at any place, as over the whole.
     for (const std::size_t split : {std::size_t{1}, input.size() / 3, input.size() - 1}) {
       if (split > input.size()) continue;
       EXPECT_EQ(Crc32(Crc32(0, data, split), data + split, input.size() - split),
                 Crc32(0, data, input.size()));
-      EXPECT_EQ(Adler32(Adler32(1, data, split), data + split, input.size() - split),
-                Adler32(1, data, input.size()));
     }
   }
   EXPECT_EQ(Crc32(0, reinterpret_cast<const std::uint8_t*>("123456789"), 9), 0xCBF43926u);

@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "hosts/headless/headless_host.h"
 #include "support/png_reader.h"
+#include "support/temp_dir.h"
 #include "support/ui_test_support.h"
 
 namespace vellumar {
@@ -48,33 +48,33 @@ const Case kCases[] = {
        return y == 100 && x >= 300 && x < 316 ? static_cast<Colour>(x - 300) : kBlack;
      }},
     {"noise",
-     [](int x, int y) -> Colour { return static_cast<Colour>(testing::Noise(x, y) & 15); }},
+     [](int x, int y) -> Colour { return static_cast<Colour>(test_support::Noise(x, y) & 15); }},
 };
 
 TEST(ScreenPng, ReadsBackAsTheSamePixels) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Screen screen = Paint(c.rule);
     const auto path = dir.path() / "screen.png";
     ASSERT_TRUE(WriteScreenPng(screen, path));
-    const auto read = testing::ReadScreenPng(path);
+    const auto read = test_support::ReadScreenPng(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(read->pixels() == screen.pixels());
   }
 }
 
 TEST(ScreenPng, AScreenNeverDrawnOnIsBlack) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const auto path = dir.path() / "black.png";
   ASSERT_TRUE(WriteScreenPng(Screen{}, path));
-  const auto read = testing::ReadScreenPng(path);
+  const auto read = test_support::ReadScreenPng(path);
   ASSERT_TRUE(read.has_value());
   EXPECT_TRUE(read->pixels() == Screen{}.pixels());
 }
 
 TEST(ScreenPng, DenseScreensSpanSeveralDataChunks) {
-  testing::TempDir dir;
+  test_support::TempDir dir;
   const auto path = dir.path() / "noise.png";
   ASSERT_TRUE(WriteScreenPng(Paint(kCases[3].rule), path));
   // Half a byte of noise a pixel does not pack below 150 KB: at least eighteen chunks of 8 KB.

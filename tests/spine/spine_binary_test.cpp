@@ -144,7 +144,9 @@ TEST(SpineBinary, HelpListsEveryOptionAndVersionPrintsTheVersion) {
   std::smatch match;
   ASSERT_TRUE(std::regex_search(project, match,
                                 std::regex(R"(project\(vellumar VERSION (\d+\.\d+\.\d+))")));
-  EXPECT_EQ(version.out, "vellumar " + match[1].str() + "\n");
+  // The first line is the version alone, for tools; the licence follows it.
+  EXPECT_THAT(version.out, testing::StartsWith("vellumar " + match[1].str() + "\n"));
+  EXPECT_THAT(version.out, HasSubstr("GNU GPL version 3 or later"));
 }
 
 // -h and -V are the short forms; either one with anything else beside it (bar --headless) is a

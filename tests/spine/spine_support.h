@@ -1,25 +1,24 @@
-// Helpers of the end-to-end tests: in-process sessions, the real binary in a scratch directory,
-// and a PNG reader that knows nothing of the writer.
+// Helpers of the end-to-end tests: in-process sessions, and the real binary run in a scratch
+// directory.
 #pragma once
 
 #include <fcntl.h>
+// The tests spell the standard palette in libpng's colour type.
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
 
 namespace vellumar::spine {
 
@@ -45,37 +44,9 @@ inline bool SameScreen(const Screen& a, const Screen& b) {
   return a.pixels() == b.pixels();
 }
 
-// A fresh directory, removed with everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vellumar-spine-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
-    return path_ / name;
-  }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
-  [[nodiscard]] std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// A fresh directory, removed with everything in it at the end of the test: the shared one, under
+// the name the end-to-end tests know it by.
+using ScratchDir = test_support::TempDir;
 
 struct ProcessResult {
   int status = -1;  // the exit status, or -1 when the process did not exit normally
@@ -119,52 +90,8 @@ inline ProcessResult RunBinary(const std::vector<std::string>& args, const Scrat
   return result;
 }
 
-struct DecodedPng {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  int colour_type = -1;
-  std::vector<png_color> palette;
-  std::vector<std::uint8_t> indices;  // one palette index per pixel, row by row
-};
-
-// Reads a palette-indexed PNG back into one index per pixel; nullopt if it is not one.
-inline std::optional<DecodedPng> ReadIndexedPng(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  DecodedPng* decoded = new DecodedPng;
-  std::vector<png_bytep>* rows = new std::vector<png_bytep>;
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    decoded->width = png_get_image_width(png, info);
-    decoded->height = png_get_image_height(png, info);
-    decoded->colour_type = png_get_color_type(png, info);
-    if (decoded->colour_type == PNG_COLOR_TYPE_PALETTE) {
-      png_colorp entries = nullptr;
-      int count = 0;
-      png_get_PLTE(png, info, &entries, &count);
-      decoded->palette.assign(entries, entries + count);
-      png_set_packing(png);  // one byte per index, whatever the bit depth
-      png_read_update_info(png, info);
-      decoded->indices.resize(static_cast<std::size_t>(decoded->width) * decoded->height);
-      for (std::uint32_t y = 0; y < decoded->height; ++y) {
-        rows->push_back(decoded->indices.data() + static_cast<std::size_t>(y) * decoded->width);
-      }
-      png_read_image(png, rows->data());
-      png_read_end(png, nullptr);
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  std::optional<DecodedPng> result;
-  if (ok) result = std::move(*decoded);
-  delete decoded;
-  delete rows;
-  return result;
-}
+// Screenshots read back with libpng, which knows nothing of the writer.
+using DecodedPng = test_support::IndexedPng;
+using test_support::ReadIndexedPng;
 
 }  // namespace vellumar::spine

@@ -1,21 +1,10 @@
-// Test fixtures for the screen toolkit: a scripted host, synthetic fonts and glyph readers.
+// Test fixtures for the screen toolkit: a session over the test host, synthetic fonts and glyph
+// readers.
 #include "support/ui_test_support.h"
-
-#include <unistd.h>
-
-#include <atomic>
-#include <fstream>
-#include <random>
 
 #include "platform/cp866.h"
 
-namespace vellumar::testing {
-
-void ScriptedHost::WaitForKey() {
-  if (on_wait_) on_wait_(next_);
-  if (next_ >= keys_.size()) throw HostStop{HostStop::Kind::kQuiet};
-  queue_->Push(keys_[next_++]);
-}
+namespace vellumar::test_support {
 
 std::vector<KeyCode> TypedKeys(std::string_view utf8) {
   const auto cp866 = Utf8ToCp866(utf8);
@@ -127,39 +116,6 @@ Bench::Bench(std::vector<KeyCode> keys, PlatformOptions options)
   state.font = CodeFont();
 }
 
-CurrentDirectory::CurrentDirectory(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(dir);
-}
-
-CurrentDirectory::~CurrentDirectory() {
-  std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
-}
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  std::random_device seed;
-  for (;;) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("vellumar-ui-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-             std::to_string(seed() % 100000));
-    if (std::filesystem::create_directory(path_)) break;
-  }
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path TempDir::Write(const std::string& name, std::string_view bytes) const {
-  const auto file = path_ / name;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return file;
-}
-
 std::string FontFileBytes(const BitmapFont& font) {
   return std::string(reinterpret_cast<const char*>(font.glyphs.data()), 256u * font.height);
 }
@@ -172,4 +128,4 @@ std::uint32_t Noise(int x, int y) {
   return h ^ (h >> 13);
 }
 
-}  // namespace vellumar::testing
+}  // namespace vellumar::test_support

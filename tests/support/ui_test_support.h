@@ -1,59 +1,21 @@
-// Test fixtures for the screen toolkit: a scripted host, synthetic fonts and glyph readers.
+// Test fixtures for the screen toolkit: a session over the test host, synthetic fonts and glyph
+// readers.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/program_state.h"
-#include "platform/host.h"
 #include "platform/key_code.h"
 #include "platform/platform.h"
 #include "platform/screen.h"
+#include "support/fake_host.h"
 #include "ui/bitmap_font.h"
 
-namespace vellumar::testing {
-
-// Hands out one key each time the program blocks on an empty queue, so that equal keys in a
-// row are read one by one; ends the run with a quiet HostStop when the keys are used up.
-class ScriptedHost : public Host {
- public:
-  explicit ScriptedHost(std::vector<KeyCode> keys = {}) : keys_(std::move(keys)) {}
-
-  void Attach(const Screen& screen, KeyQueue& queue) override {
-    screen_ = &screen;
-    queue_ = &queue;
-  }
-  std::uint64_t NowMs() override { return now_ms_; }
-  void WaitForKey() override;
-  void SleepUntil(std::uint64_t deadline_ms) override { now_ms_ = deadline_ms; }
-  void Poll() override {}
-  void ToneOn(std::uint32_t) override {}
-  void ToneOff() override {}
-  void ConsoleLine(std::string_view) override {}
-  void ConsoleClear() override {}
-  void ConsoleColour(std::uint8_t) override {}
-  void GraphicsMode(bool) override {}
-
-  void AddKeys(const std::vector<KeyCode>& keys) {
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
-  }
-  // Called with the number of keys handed out so far each time the program blocks.
-  void set_on_wait(std::function<void(std::size_t)> on_wait) { on_wait_ = std::move(on_wait); }
-  [[nodiscard]] std::size_t keys_given() const { return next_; }
-
- private:
-  std::vector<KeyCode> keys_;
-  std::size_t next_ = 0;
-  std::uint64_t now_ms_ = 0;
-  const Screen* screen_ = nullptr;
-  KeyQueue* queue_ = nullptr;
-  std::function<void(std::size_t)> on_wait_;
-};
+namespace vellumar::test_support {
 
 // The key words of the characters of a UTF-8 text (scan code 0, code page 866 byte low): the
 // dialogs look at the character byte only.
@@ -93,39 +55,13 @@ std::optional<Point> FirstDifference(const Screen& a, const Screen& b,
 // Platform options whose heap hands out at most `bytes`.
 PlatformOptions HeapLimit(std::size_t bytes);
 
-// A platform and program state over a scripted host, in graphics mode as start-up leaves it.
+// A platform and program state over the test host, its keys typed one at a time, in graphics mode
+// as start-up leaves it.
 struct Bench {
   explicit Bench(std::vector<KeyCode> keys = {}, PlatformOptions options = {});
-  ScriptedHost host;
+  FakeHost host;
   Platform platform;
   ProgramState state;
-};
-
-// Switches the current directory for the life of the object.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::filesystem::path& dir);
-  ~CurrentDirectory();
-  CurrentDirectory(const CurrentDirectory&) = delete;
-  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
-// A fresh, empty directory under the system's temporary directory, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  // Writes `bytes` to the file `name` inside the directory and returns its path.
-  std::filesystem::path Write(const std::string& name, std::string_view bytes) const;
-
- private:
-  std::filesystem::path path_;
 };
 
 // The raw bytes of a font as a file would hold them.
@@ -134,4 +70,4 @@ std::string FontFileBytes(const BitmapFont& font);
 // A well-mixed hash of a position: noise for pictures that must not compress.
 std::uint32_t Noise(int x, int y);
 
-}  // namespace vellumar::testing
+}  // namespace vellumar::test_support

@@ -6,16 +6,17 @@
 #include <string>
 
 #include "platform/cp866.h"
+#include "support/temp_dir.h"
 #include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {
 
-using testing::CodeFont;
-using testing::DrawnGlyph;
-using testing::ReadGlyph;
-using testing::ReadGlyphs;
-using testing::TempDir;
+using test_support::CodeFont;
+using test_support::DrawnGlyph;
+using test_support::ReadGlyph;
+using test_support::ReadGlyphs;
+using test_support::TempDir;
 
 // Bytes that differ from their neighbours, so a shifted or partial read shows.
 std::string NumberedBytes(std::size_t length) {
@@ -106,7 +107,7 @@ TEST(DrawGlyph, KeepsTheBackgroundBetweenStrokes) {
 }
 
 TEST(DrawGlyph, OnlyTheLowFourBitsOfTheColourCount) {
-  BitmapFont font = testing::BlockFont(2);
+  BitmapFont font = test_support::BlockFont(2);
   Screen screen;
   DrawGlyph(screen, 0, 0, 'x', 0x1E, font);
   EXPECT_EQ(screen.At(0, 0), 0x0E);
@@ -126,12 +127,12 @@ TEST(DrawGlyph, HeightZeroOrMoreRowsThanTheRecordHoldsDrawsNothing) {
     DrawGlyph(screen, 100, 100, 0xFF, kWhite, font);
     DrawText(screen, 100, 100, "Hello", kWhite, font);
     EXPECT_EQ(screen.generation(), before);
-    EXPECT_TRUE(testing::AllPixels(screen, kScreenRect, kBlack));
+    EXPECT_TRUE(test_support::AllPixels(screen, kScreenRect, kBlack));
   }
 }
 
 TEST(DrawGlyph, GlyphsPastTheEdgesAreClipped) {
-  const BitmapFont font = testing::BlockFont(16);
+  const BitmapFont font = test_support::BlockFont(16);
   Screen screen;
   DrawGlyph(screen, 636, 470, 'x', kWhite, font);  // four columns and ten rows on the screen
   DrawGlyph(screen, -5, -13, 'x', kWhite, font);   // three columns and three rows
@@ -140,8 +141,8 @@ TEST(DrawGlyph, GlyphsPastTheEdgesAreClipped) {
   int lit = 0;
   for (Colour c : screen.pixels()) lit += c == kWhite;
   EXPECT_EQ(lit, 4 * 10 + 3 * 3);
-  EXPECT_TRUE(testing::AllPixels(screen, Rect::FromCorners(636, 470, 639, 479), kWhite));
-  EXPECT_TRUE(testing::AllPixels(screen, Rect::FromCorners(0, 0, 2, 2), kWhite));
+  EXPECT_TRUE(test_support::AllPixels(screen, Rect::FromCorners(636, 470, 639, 479), kWhite));
+  EXPECT_TRUE(test_support::AllPixels(screen, Rect::FromCorners(0, 0, 2, 2), kWhite));
   // Nothing wrapped round into the next row, as the video memory of the DOS version did.
   EXPECT_EQ(screen.At(0, 471), kBlack);
 }
@@ -157,7 +158,7 @@ TEST(DrawText, DrawsEveryByteEightPixelsApartTildeIncluded) {
 
   Screen empty;
   DrawText(empty, 100, 50, "", kWhite, font);
-  EXPECT_TRUE(testing::AllPixels(empty, kScreenRect, kBlack));
+  EXPECT_TRUE(test_support::AllPixels(empty, kScreenRect, kBlack));
 }
 
 TEST(DrawText, BytesAboveSevenFAndZeroAreGlyphsToo) {

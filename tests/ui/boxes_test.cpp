@@ -12,11 +12,11 @@
 namespace vellumar {
 namespace {
 
-using testing::AllPixels;
-using testing::Bench;
-using testing::DrawnGlyph;
-using testing::ReadGlyph;
-using testing::ReadGlyphs;
+using test_support::AllPixels;
+using test_support::Bench;
+using test_support::DrawnGlyph;
+using test_support::ReadGlyph;
+using test_support::ReadGlyphs;
 
 struct PixelCheck {
   const char* what;
@@ -82,7 +82,7 @@ TEST(Boxes, RaisedAndSunkenBoxesGiveTheSharedCornersToTheEdgesDrawnLast) {
 
 TEST(Boxes, ButtonOkAtTwoEightyTwoForty) {
   Bench bench;
-  bench.state.font = testing::BlockFont(16);
+  bench.state.font = test_support::BlockFont(16);
   DrawButton(bench.platform, bench.state, 280, 240, "OK");
   const Screen& screen = bench.platform.screen();
   ExpectPixels(screen, {
@@ -152,7 +152,7 @@ TEST(Boxes, WindowTitleBarAndCentredTitle) {
   for (std::size_t i = 0; i < title.size(); ++i) {
     EXPECT_EQ((*glyphs)[i], (DrawnGlyph{static_cast<std::uint8_t>(title[i]), kWhite})) << i;
   }
-  EXPECT_EQ(testing::StatusBarText(screen), "~Status~ text");
+  EXPECT_EQ(test_support::StatusBarText(screen), "~Status~ text");
 }
 
 TEST(Boxes, WindowTitleCentreTruncates) {
@@ -167,7 +167,7 @@ TEST(Boxes, WindowTitleCentreTruncates) {
 
 TEST(Boxes, StatusBarIsRepaintedWhole) {
   Bench bench;
-  bench.state.font = testing::BlockFont(16);
+  bench.state.font = test_support::BlockFont(16);
   ShowStatus(bench.platform, bench.state, kMainMenuHint);
   const Screen& screen = bench.platform.screen();
   // 78 glyphs drawn from x 4: blocks reach x 627, the key names in magenta.
@@ -205,7 +205,7 @@ TEST(Boxes, MainScreenIsBlackWithABorderOpenAtTheBottom) {
                            {"inside", Rect::FromCorners(4, 4, 636, 459), kBlack},
                            {"status bar", Rect::FromCorners(3, 460, 637, 461), kLightGrey},
                        });
-  EXPECT_EQ(testing::StatusBarText(screen), std::string(kMainMenuHint.view()));
+  EXPECT_EQ(test_support::StatusBarText(screen), std::string(kMainMenuHint.view()));
 }
 
 // A screen where every pixel has its own colour pattern, so a shifted restore shows.
@@ -243,7 +243,7 @@ TEST(ScreenSave, RestoreGivesBackTheCapturedRectangleOnly) {
 
 TEST(ScreenSave, RefusedHeapIsFailure203) {
   const std::size_t image_size = Graphics::ImageSize(75, 110, 565, 370);
-  Bench bench({}, testing::HeapLimit(image_size - 1));
+  Bench bench({}, test_support::HeapLimit(image_size - 1));
   try {
     SaveScreenRect(bench.platform, bench.state);
     FAIL() << "the capture was made without the memory for it";
@@ -258,7 +258,7 @@ TEST(ScreenSave, RefusedHeapIsFailure203) {
 TEST(ScreenSave, SecondCaptureReleasesTheFirst) {
   // Room for exactly one capture: a leak of the first would make the second fail.
   const std::size_t image_size = Graphics::ImageSize(75, 110, 565, 370);
-  Bench bench({}, testing::HeapLimit(image_size));
+  Bench bench({}, test_support::HeapLimit(image_size));
   Screen& screen = bench.platform.screen();
   PaintPattern(screen, 1);
   SaveScreenRect(bench.platform, bench.state);
@@ -268,7 +268,7 @@ TEST(ScreenSave, SecondCaptureReleasesTheFirst) {
   EXPECT_EQ(bench.platform.heap().in_use(), image_size);
   PaintPattern(screen, 3);
   RestoreScreenRect(bench.platform, bench.state);
-  EXPECT_EQ(testing::FirstDifference(screen, at_second, kScreenSaveRect), std::nullopt)
+  EXPECT_EQ(test_support::FirstDifference(screen, at_second, kScreenSaveRect), std::nullopt)
       << "the restore must give back the later capture";
   EXPECT_EQ(bench.platform.heap().in_use(), 0u);
 }
@@ -279,7 +279,7 @@ TEST(ScreenSave, RestoreWithAnEmptySlotChangesNothing) {
   PaintPattern(screen, 4);
   const Screen before = screen;
   RestoreScreenRect(bench.platform, bench.state);
-  EXPECT_EQ(testing::FirstDifference(screen, before), std::nullopt);
+  EXPECT_EQ(test_support::FirstDifference(screen, before), std::nullopt);
 }
 
 }  // namespace

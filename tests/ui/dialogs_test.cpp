@@ -17,14 +17,14 @@
 namespace vellumar {
 namespace {
 
-using testing::AllPixels;
-using testing::Bench;
-using testing::DrawnGlyph;
-using testing::FirstDifference;
-using testing::ReadGlyph;
-using testing::ReadGlyphs;
-using testing::StatusBarText;
-using testing::TypedKeys;
+using test_support::AllPixels;
+using test_support::Bench;
+using test_support::DrawnGlyph;
+using test_support::FirstDifference;
+using test_support::ReadGlyph;
+using test_support::ReadGlyphs;
+using test_support::StatusBarText;
+using test_support::TypedKeys;
 
 constexpr Rect kAboveStatusBar = Rect::FromCorners(0, 0, 639, 459);
 
@@ -74,7 +74,7 @@ TEST(Dialogs, ScreenComesBackAndTheStatusBarShowsTheMainMenuHint) {
     PaintBackground(bench);
     const Screen before = bench.platform.screen();
     Screen while_open;
-    bench.host.set_on_wait([&](std::size_t) { while_open = bench.platform.screen(); });
+    bench.host.on_wait = [&] { while_open = bench.platform.screen(); };
     c.run(bench);
     EXPECT_EQ(bench.host.keys_given(), c.keys.size());
     EXPECT_NE(FirstDifference(while_open, before, kAboveStatusBar), std::nullopt)
@@ -129,7 +129,7 @@ TEST(Dialogs, QuitKeysEndTheProgramWithTheDialogLeftOpen) {
 }
 
 TEST(Dialogs, RefusedCaptureIsFailure203BeforeAnythingIsDrawn) {
-  Bench bench({kKeyEnter}, testing::HeapLimit(1000));
+  Bench bench({kKeyEnter}, test_support::HeapLimit(1000));
   PaintBackground(bench);
   const Screen before = bench.platform.screen();
   try {
@@ -146,7 +146,7 @@ TEST(ShowMessage, DrawsTheCentredTextAndTheOkButton) {
   const std::string text = Bytes("Не могу распознать функцию!");  // 27 bytes
   Bench bench({kKeyEnter});
   Screen open;
-  bench.host.set_on_wait([&](std::size_t) { open = bench.platform.screen(); });
+  bench.host.on_wait = [&] { open = bench.platform.screen(); };
   ShowMessage(bench.platform, bench.state, Bytes("Ошибка"), text);
 
   const auto drawn = ReadGlyphs(open, 320 - 4 * 27, 200, text.size(), kLightGrey);
@@ -166,9 +166,9 @@ TEST(ShowMessage, DrawsTheCentredTextAndTheOkButton) {
 
 TEST(ShowAbout, EditionLineIsBlackOverAWhiteCopy) {
   Bench bench({kKeySpace});
-  bench.state.font = testing::BlockFont(2);
+  bench.state.font = test_support::BlockFont(2);
   Screen open;
-  bench.host.set_on_wait([&](std::size_t) { open = bench.platform.screen(); });
+  bench.host.on_wait = [&] { open = bench.platform.screen(); };
   ShowAbout(bench.platform, bench.state);
   // Fifteen two-row blocks: black from (260, 209) to (379, 210), white one pixel right and down.
   EXPECT_TRUE(AllPixels(open, Rect::FromCorners(260, 209, 379, 210), kBlack));
@@ -183,7 +183,7 @@ TEST(ShowAbout, EditionLineIsBlackOverAWhiteCopy) {
 TEST(ShowAbout, TitleStatusAndButton) {
   Bench bench({kKeyEnter});
   Screen open;
-  bench.host.set_on_wait([&](std::size_t) { open = bench.platform.screen(); });
+  bench.host.on_wait = [&] { open = bench.platform.screen(); };
   ShowAbout(bench.platform, bench.state);
   const auto title = ReadGlyphs(open, 320 - 4 * 9, 154, 9, kBlue);
   ASSERT_TRUE(title);
@@ -222,7 +222,7 @@ TEST(Confirm, AnswersAndSelection) {
     SCOPED_TRACE(c.name);
     Bench bench(c.keys);
     std::vector<bool> yes_at_wait;
-    bench.host.set_on_wait([&](std::size_t) {
+    bench.host.on_wait = [&] {
       const Screen& s = bench.platform.screen();
       const bool yes_white = AllPixels(s, Rect::FromCorners(219, 239, 301, 239), kWhite) &&
                              AllPixels(s, Rect::FromCorners(219, 271, 301, 271), kWhite) &&
@@ -239,7 +239,7 @@ TEST(Confirm, AnswersAndSelection) {
       EXPECT_TRUE((yes_white && no_black) || (no_white && yes_black))
           << "exactly one button carries the white outline";
       yes_at_wait.push_back(yes_white);
-    });
+    };
     EXPECT_EQ(Confirm(bench.platform, bench.state, "?"), c.answer);
     EXPECT_EQ(yes_at_wait, c.yes_selected_at_wait);
     EXPECT_EQ(bench.host.keys_given(), c.keys.size());
@@ -250,7 +250,7 @@ TEST(Confirm, QuestionButtonsTitleAndStatus) {
   const std::string question = Bytes("Задать новую функцию для исследования?");  // 38 bytes
   Bench bench({kKeyEnter});
   Screen open;
-  bench.host.set_on_wait([&](std::size_t) { open = bench.platform.screen(); });
+  bench.host.on_wait = [&] { open = bench.platform.screen(); };
   Confirm(bench.platform, bench.state, question);
   const auto drawn = ReadGlyphs(open, 320 - 4 * 38, 200, question.size(), kLightGrey);
   ASSERT_TRUE(drawn);
@@ -297,9 +297,9 @@ TEST(InputLine, CollectsTheTypedBytes) {
     SCOPED_TRACE(c.name);
     Bench bench(Keys({c.keys, One(kKeyEnter)}));
     Screen at_enter;
-    bench.host.set_on_wait([&](std::size_t given) {
-      if (given == c.keys.size()) at_enter = bench.platform.screen();
-    });
+    bench.host.on_wait = [&] {
+      if (bench.host.keys_given() == c.keys.size()) at_enter = bench.platform.screen();
+    };
     const Text text = InputLine(bench.platform, bench.state, "Title");
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(bench.state.last_key, kKeyEnter);
@@ -328,10 +328,10 @@ TEST(InputLine, WindowFieldAndLastKeyAtEveryStart) {
   bench.state.last_key = kKeyF2;  // as NewGraph leaves it
   std::vector<std::uint16_t> last_key_at_wait;
   Screen first;
-  bench.host.set_on_wait([&](std::size_t given) {
+  bench.host.on_wait = [&] {
     last_key_at_wait.push_back(bench.state.last_key.word);
-    if (given == 0) first = bench.platform.screen();
-  });
+    if (bench.host.keys_given() == 0) first = bench.platform.screen();
+  };
   const std::string title = Bytes("Тригонометрическая функция");  // 26 bytes
   InputLine(bench.platform, bench.state, title);
   EXPECT_EQ(last_key_at_wait,

@@ -8,6 +8,7 @@
 #include "hosts/headless/headless_host.h"
 #include "shell/screen_png.h"
 #include "support/png_reader.h"
+#include "support/temp_dir.h"
 #include "support/ui_test_support.h"
 
 namespace vellumar {
@@ -24,8 +25,7 @@ bool Regenerating() {
 void CheckGoldenScreen(const std::string& name, const std::string& script) {
   if (!std::filesystem::exists(kAssets / "vgarus.fnt")) GTEST_SKIP() << "no assets/vgarus.fnt";
   // An empty current directory, so the font comes from the assets and nowhere else.
-  testing::TempDir dir;
-  testing::CurrentDirectory here(dir.path());
+  const test_support::CurrentTempDir here;
   HeadlessOptions options;
   options.script = script;
   options.platform.seed = 1;
@@ -41,13 +41,13 @@ void CheckGoldenScreen(const std::string& name, const std::string& script) {
     std::cout << "wrote " << golden_file.string() << "\n";
     return;
   }
-  const auto golden = testing::ReadScreenPng(golden_file);
+  const auto golden = test_support::ReadScreenPng(golden_file);
   ASSERT_TRUE(golden) << golden_file << " is missing or unreadable; tools/regen_golden.sh makes it";
   std::size_t differing = 0;
   for (std::size_t i = 0; i < screen.pixels().size(); ++i) {
     differing += screen.pixels()[i] != golden->pixels()[i];
   }
-  const auto first = testing::FirstDifference(screen, *golden);
+  const auto first = test_support::FirstDifference(screen, *golden);
   EXPECT_EQ(differing, 0u) << "pixels differ from " << golden_file << ", the first at ("
                            << (first ? first->x : -1) << ", " << (first ? first->y : -1)
                            << "); if the change is meant, run tools/regen_golden.sh";

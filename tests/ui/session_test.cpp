@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "support/temp_dir.h"
 #include "support/ui_test_support.h"
 #include "ui/boxes.h"
 #include "ui/dialog_texts.h"
@@ -11,14 +12,13 @@
 namespace vellumar {
 namespace {
 
-using testing::StatusBarText;
+using test_support::StatusBarText;
 
 // A run with the glyph-coded test font as vgarus.fnt in the current directory, so the texts
 // on the screens can be read back.
 HeadlessResult RunWithCodeFont(const std::string& script) {
-  testing::TempDir dir;
-  dir.Write("vgarus.fnt", testing::FontFileBytes(testing::CodeFont()));
-  testing::CurrentDirectory here(dir.path());
+  const test_support::CurrentTempDir here;
+  here.Write("vgarus.fnt", test_support::FontFileBytes(test_support::CodeFont()));
   HeadlessOptions options;
   options.script = script;
   options.platform.seed = 1;
@@ -32,7 +32,7 @@ const std::string kInputLine(kInputStatus.view());
 
 // The about box's title bar, and the same place on the main screen.
 bool AboutBoxShown(const Screen& screen) {
-  return testing::AllPixels(screen, Rect::FromCorners(152, 152, 270, 171), kBlue);
+  return test_support::AllPixels(screen, Rect::FromCorners(152, 152, 270, 171), kBlue);
 }
 
 TEST(DialogSession, AboutBoxOpensAtStartAndClosesOnEnterSpaceOrEsc) {
@@ -91,12 +91,14 @@ TEST(DialogSession, ConfirmAfterTheUndefinedFunctionMessage) {
 TEST(DialogSession, InputLineShowsTwentyEightOfThirtyCharacters) {
   const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
   const HeadlessResult result = RunWithCodeFont("Enter F2 \"" + thirty + "\"");
-  const auto field = testing::ReadGlyphs(result.screen, 209, 243, 28, kLightGrey);
+  const auto field = test_support::ReadGlyphs(result.screen, 209, 243, 28, kLightGrey);
   ASSERT_TRUE(field);
   for (std::size_t i = 0; i < 28; ++i) {
-    EXPECT_EQ((*field)[i], (testing::DrawnGlyph{static_cast<std::uint8_t>(thirty[i]), kBlack}));
+    EXPECT_EQ((*field)[i],
+              (test_support::DrawnGlyph{static_cast<std::uint8_t>(thirty[i]), kBlack}));
   }
-  EXPECT_TRUE(testing::AllPixels(result.screen, Rect::FromCorners(433, 241, 434, 259), kLightGrey));
+  EXPECT_TRUE(
+      test_support::AllPixels(result.screen, Rect::FromCorners(433, 241, 434, 259), kLightGrey));
   EXPECT_EQ(StatusBarText(result.screen), kInputLine);
 }
 
@@ -105,10 +107,10 @@ TEST(DialogSession, InputLineStartsAgainOnBackspaceAndEsc) {
     SCOPED_TRACE(key);
     const HeadlessResult result =
         RunWithCodeFont(std::string("Enter F2 \"abc\" ") + key + " \"~\"");
-    EXPECT_EQ(testing::ReadGlyph(result.screen, 209, 243, kLightGrey),
-              (testing::DrawnGlyph{'~', kBlack}));
+    EXPECT_EQ(test_support::ReadGlyph(result.screen, 209, 243, kLightGrey),
+              (test_support::DrawnGlyph{'~', kBlack}));
     EXPECT_TRUE(
-        testing::AllPixels(result.screen, Rect::FromCorners(217, 241, 434, 259), kLightGrey));
+        test_support::AllPixels(result.screen, Rect::FromCorners(217, 241, 434, 259), kLightGrey));
   }
 }
 
@@ -117,7 +119,7 @@ TEST(DialogSession, UnrecognisedFunctionMessageThenTheMainMenuHint) {
   const HeadlessResult result = RunWithCodeFont("Enter F2 \"abc\" Enter shot:m.png Enter");
   ASSERT_EQ(result.shots.size(), 1u);
   const auto drawn =
-      testing::ReadGlyphs(result.shots[0].screen, 320 - 4 * 27, 200, text.size(), kLightGrey);
+      test_support::ReadGlyphs(result.shots[0].screen, 320 - 4 * 27, 200, text.size(), kLightGrey);
   ASSERT_TRUE(drawn);
   EXPECT_EQ((*drawn)[0].code, static_cast<std::uint8_t>(text[0]));
   EXPECT_EQ(StatusBarText(result.shots[0].screen), kContinue);

@@ -1,6 +1,8 @@
 // The web site as users meet it: from a folder, offline, on every screen size, by touch, with shared links, readable.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -126,7 +128,10 @@ function assertFits(box, where) {
     assert.ok(across - w <= across * 0.01 || down - h <= down * 0.01,
       `${where}: ${w}x${h} fills ${across}x${down} on one side`);
   }
-  return { w, h };
+  // Whole multiples or not, at most a quarter of the largest 4:3 picture is left unused.
+  const largest = Math.min(across / 4, down / 3) ** 2 * 12;
+  assert.ok(w * h >= 0.75 * largest, `${where}: ${w}x${h} uses ${(100 * w * h / largest).toFixed(1)}% of the room`);
+  return { w, h, share: w * h / largest };
 }
 
 describe('the site opened from a folder', () => {
@@ -179,63 +184,228 @@ describe('a program that cannot start', () => {
       }
     });
   }
+
+  it('says why in Russian when the module does not come over http, and stops saying it loads', async () => {
+    const site = await servedCopy();
+    const context = await session.browser.newContext();
+    try {
+      for (const suffix of ['', '.br', '.gz']) await rm(join(site.copy, 'vellumar.wasm' + suffix));
+      const page = await context.newPage();
+      await page.goto(site.url);
+      const notice = page.locator('#notice.error');
+      await notice.waitFor({ timeout: 10000 });
+      const text = await notice.textContent();
+      assert.match(text, /^Программа не запустилась: не загрузился модуль vellumar\.wasm \(HTTP 404\)/, text);
+      assert.match(text, /обновите страницу/, text);
+      assert.equal(await page.locator('#loading').count(), 0, 'no loading line over the error');
+    } finally {
+      await context.close();
+      await site.remove();
+    }
+  });
 });
 
+// A copy of the site served on a port of its own, stopped and started again at will.
+async function servedCopy() {
+  const copy = await mkdtemp(join(tmpdir(), 'vellumar-site-'));
+  await cp(siteDir, copy, { recursive: true });
+  let server = await serveFolder(copy, 0);
+  const port = server.address().port;
+  const stop = () => new Promise((done) => {
+    if (!server) return done();
+    server.closeAllConnections();
+    server.close(() => done());
+    server = null;
+  });
+  return {
+    copy,
+    port,
+    url: `http://127.0.0.1:${port}/?seed=${SEED}`,
+    stop,
+    async start(listener) {
+      await stop();
+      server = listener ? createServer(listener) : await serveFolder(copy, port);
+      if (listener) await new Promise((done) => server.listen(port, '127.0.0.1', done));
+    },
+    async remove() {
+      await stop();
+      await rm(copy, { recursive: true, force: true });
+    },
+  };
+}
+
+// A new build in the copy: another page, stamped into the worker with its hash and a version
+// of its own, as the build does.
+async function newBuild(copy) {
+  const index = join(copy, 'index.html');
+  const page = (await readFile(index, 'utf8')).replace('<title>', '<meta name="build" content="second">\n<title>');
+  await writeFile(index, page);
+  await rm(index + '.gz', { force: true });
+  await rm(index + '.br', { force: true });
+  const worker = join(copy, 'sw.js');
+  const before = await readFile(index.replace('index.html', 'sw.js'), 'utf8');
+  const files = JSON.parse(before.match(/const FILES = (.*);/)[1]);
+  const sum = createHash('sha256').update(page).digest('hex');
+  for (const file of files) if (file.url === './' || file.url === './index.html') file.sha256 = sum;
+  await writeFile(worker, before.replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-second'")
+    .replace(/const FILES = .*;/, `const FILES = ${JSON.stringify(files)};`));
+  await rm(worker + '.gz', { force: true });
+  await rm(worker + '.br', { force: true });
+}
+
 describe('the site offline', () => {
-  it('is installable, starts again without the server once visited, and takes a new build on the next visit', async () => {
-    const desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png' });
-    const copy = await mkdtemp(join(tmpdir(), 'vellumar-site-'));
-    await cp(siteDir, copy, { recursive: true });
-    let server = await serveFolder(copy, 0);
-    const port = server.address().port;
-    const stop = () => new Promise((done) => {
-      server.closeAllConnections();
-      server.close(done);
-    });
-    const page = await ProgramPage.openAt(session, `http://127.0.0.1:${port}/?seed=${SEED}`);
-    const controlled = () => page.page.waitForFunction(() => navigator.serviceWorker.controller !== null,
-      null, { timeout: 20000 });
-    const reload = async () => {
-      await page.page.reload();
-      await page.idle();
-    };
+  let desktop;
+  before(async () => {
+    desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png' });
+  });
+  const controlled = (page) => page.page.waitForFunction(() => navigator.serviceWorker.controller !== null,
+    null, { timeout: 20000 });
+  const reload = async (page) => {
+    await page.page.reload();
+    await page.idle();
+  };
+  const cacheNames = (page) => page.page.evaluate(() => caches.keys());
+
+  it('is installable, starts from its copy once visited, and takes a new build from the next start', async () => {
+    const site = await servedCopy();
+    const page = await ProgramPage.openAt(session, site.url);
     try {
-      await controlled();
+      await controlled(page);
       // Installable: the browser finds nothing wrong with the manifest, its icons and the worker
       // (a test browser's private profile is the one thing it objects to).
       const cdp = await page.context.newCDPSession(page.page);
       const manifest = await cdp.send('Page.getAppManifest');
       assert.deepEqual(manifest.errors, []);
       assert.match(manifest.data, /"name": "Vellumar/);
+      assert.ok(JSON.parse(manifest.data).icons.some((icon) => icon.purpose === 'maskable'), 'a maskable icon');
       const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
       assert.deepEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
       await cdp.detach();
-      await stop();
-      await reload();
+      assert.ok((await page.page.getAttribute('meta[name="description"]', 'content')).length > 50);
+
+      await site.stop();
+      await reload(page);
       assertSameScreen(await page.screen(), desktop.screens.about, 'offline, the about box');
       assert.equal((await page.state()).failure, null);
+      // Online, the page starts from the copy as well: nothing of it comes from the network.
+      await site.start();
+      await reload(page);
+      const fromNetwork = await page.page.evaluate(() => performance.getEntriesByType('resource')
+        .filter((e) => /\.(js|wasm)$/.test(e.name) && e.transferSize > 0).map((e) => e.name));
+      assert.deepEqual(fromNetwork, [], 'nothing waits for the network');
 
-      // A new build: another page and another worker version.
-      const index = join(copy, 'index.html');
-      await writeFile(index, (await readFile(index, 'utf8')).replace('<title>', '<meta name="build" content="second">\n<title>'));
-      const worker = join(copy, 'sw.js');
-      await writeFile(worker, (await readFile(worker, 'utf8')).replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-second'"));
-      server = await serveFolder(copy, port);
-      await reload();
+      // A new build: fetched in the background while the old one runs, which says so; the next
+      // start is the new build, offline too.
+      await newBuild(site.copy);
+      await reload(page);
       const secondBuild = () => page.page.evaluate(() => document.querySelector('meta[name="build"]') !== null);
-      assert.ok(await secondBuild(), 'online, the new build at once');
+      assert.equal(await secondBuild(), false, 'the build that was cached starts');
+      await page.page.waitForFunction(() => VellumarHost.state.updateReady, null, { timeout: 20000 });
+      assert.match(await page.page.textContent('#notice'), /новая версия/);
       await page.page.waitForFunction(async () => {
         const names = await caches.keys();
         return names.length === 1 && names[0].endsWith('-second');
       }, null, { timeout: 20000, polling: 100 });
-      await stop();
-      await reload();
+      await reload(page);
+      assert.ok(await secondBuild(), 'the new build at the next start');
+      await site.stop();
+      await reload(page);
       assert.ok(await secondBuild(), 'offline, the new build from the cache');
       assertSameScreen(await page.screen(), desktop.screens.about, 'offline after the update');
     } finally {
       await page.close();
-      await stop().catch(() => {});
-      await rm(copy, { recursive: true, force: true });
+      await site.remove();
+    }
+  });
+
+  // A school's or a hotel's network shows its login page for every address until one signs in.
+  it('keeps the program when a login portal answers 200 for every file', async () => {
+    const site = await servedCopy();
+    const page = await ProgramPage.openAt(session, site.url);
+    try {
+      await controlled(page);
+      const cached = await cacheNames(page);
+      // The portal also hands out a worker of another version, so the browser installs it and
+      // fetches every file through the portal.
+      await newBuild(site.copy);
+      const worker = await readFile(join(site.copy, 'sw.js'));
+      const portal = (request, response) => {
+        const body = new URL(request.url, 'http://x').pathname === '/sw.js' ? worker : Buffer.from('PORTAL LOGIN\n');
+        response.writeHead(200, {
+          'Content-Type': request.url.endsWith('sw.js') ? 'text/javascript' : 'text/html',
+          'Cache-Control': 'no-store',
+        });
+        response.end(body);
+      };
+      for (const answer of [portal, (request, response) => {
+        // and one that answers the worker too
+        response.writeHead(200, { 'Content-Type': 'text/html', 'Cache-Control': 'no-store' });
+        response.end('PORTAL LOGIN\n');
+      }]) {
+        await site.start(answer);
+        for (let i = 0; i < 2; ++i) {
+          await reload(page);
+          await page.page.waitForTimeout(1000);
+          assertSameScreen(await page.screen(), desktop.screens.about, 'online behind the portal');
+        }
+      }
+      assert.deepEqual(await cacheNames(page), cached, 'the good copy is kept');
+      await site.stop();
+      for (let i = 0; i < 2; ++i) {
+        await reload(page);
+        assertSameScreen(await page.screen(), desktop.screens.about, 'offline after the portal');
+        assert.equal((await page.state()).failure, null);
+        assert.equal(await page.page.evaluate(() => document.body.textContent.includes('PORTAL')), false);
+      }
+    } finally {
+      await page.close();
+      await site.remove();
+    }
+  });
+});
+
+describe('loading on a slow network', () => {
+  it('says from the first paint that it loads and how much has come, until the program writes', async () => {
+    const context = await session.browser.newContext();
+    const page = await context.newPage();
+    try {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      // A school's slow Wi-Fi: 1.6 Mbit/s, 150 ms there and back.
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 200000,
+      });
+      await page.goto(`${session.origin}/?seed=${SEED}`, { waitUntil: 'commit' });
+      const seen = [];
+      for (;;) {
+        const sample = await page.evaluate(() => {
+          const text = (id) => {
+            const el = document.getElementById(id);
+            return el && el.getClientRects().length ? el.innerText.trim() : '';
+          };
+          return {
+            loading: text('loading'),
+            console: text('console'),
+            graphics: document.body.classList.contains('graphics'),
+            drawn: !!(window.VellumarHost && VellumarHost.state.firstFrameMs !== null),
+          };
+        }).catch(() => null);
+        if (sample) seen.push(sample);
+        if (sample?.drawn) break;
+        assert.ok(seen.length < 400, 'the program starts');
+        await new Promise((done) => setTimeout(done, 25));
+      }
+      assert.match(seen[0].loading, /^Загрузка программы/, 'the first words on the page');
+      const shares = seen.map((s) => /(\d+) %/.exec(s.loading)).filter(Boolean).map((m) => Number(m[1]));
+      assert.ok(shares.some((v) => v > 0 && v < 100), `a share while it loads: ${shares.join(' ')}`);
+      assert.deepEqual(shares, [...shares].sort((a, b) => a - b), 'the share only grows');
+      for (const s of seen) {
+        assert.ok(s.loading || s.console || s.graphics, `never black and silent: ${JSON.stringify(s)}`);
+      }
+      assert.ok(seen.some((s) => !s.loading && s.console), 'the loading line gives way to the program\'s');
+      await cdp.detach();
+    } finally {
+      await context.close();
     }
   });
 });
@@ -249,8 +419,14 @@ describe('every screen size', () => {
     [500, 800, 1, false, 'fit'],
     [390, 844, 3, true, 'fit'],
     [844, 390, 3, true, 'fit'],
-    [2560, 1300, 1, false, 'whole'],
-    [1000, 800, 2, false, 'whole'],
+    // Twice the screen would leave half of it unused.
+    [2560, 1300, 1, false, 'fit'],
+    [1000, 850, 2, false, 'whole'],
+    // A projector: twice the screen uses most of it.
+    [1920, 1080, 1, false, 'whole'],
+    // A tablet.
+    [1024, 768, 2, true, 'fit'],
+    [820, 1180, 2, true, 'fit'],
   ];
   let desktop;
   before(async () => {
@@ -266,7 +442,8 @@ describe('every screen size', () => {
         await typeScript(page, ANALYSED_KEYS);
         const box = await layout(page);
         assert.equal(box.scale.mode, mode);
-        assertFits(box, `${width}x${height}`);
+        const { share } = assertFits(box, `${width}x${height}`);
+        if (touch && ratio === 2) assert.ok(share >= 0.9, `a tablet gets ${(share * 100).toFixed(1)}%`);
         await compareShown(page, desktop.screens.final, `${width}x${height}`);
       } finally {
         await page.close();
@@ -503,6 +680,81 @@ describe('links with keys', () => {
     });
   }
 
+  it('wait as long as they say, also past what one browser timer holds', async () => {
+    const desktop = await runDesktop(binary, { seed: SEED, keys: 'Enter' });
+    for (const wait of ['4294967296', '1000000000000000', '18446744073709551615', '2147483648']) {
+      const page = await ProgramPage.openAt(session, linkTo(`Enter wait:${wait} F5`));
+      try {
+        await page.page.waitForFunction(() => VellumarHost.state.link.played >= 1, null, { timeout: 20000 });
+        await page.page.waitForTimeout(1500);
+        const state = await page.state();
+        assert.equal(state.link.playing, true, `wait:${wait} is still waiting`);
+        assert.equal(state.link.played, 1, `wait:${wait}: F5 not typed`);
+        assertSameScreen(await page.screen(), desktop.screens.final, `wait:${wait}: the main screen, no demo`);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
+  it('notices come and go without changing the picture\'s size', async () => {
+    const page = await ProgramPage.openAt(session, linkTo('Enter'), { viewport: { width: 1366, height: 768 } });
+    try {
+      const canvas = () => page.page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      const noticeText = () => page.page.textContent('#notice');
+      await played(page);
+      assert.match(await noticeText(), /набраны/);
+      const withNotice = await canvas();
+      await page.page.waitForFunction(() => document.getElementById('notice').textContent === '', null, { timeout: 10000 });
+      assert.deepEqual(await canvas(), withNotice);
+      await page.page.click('#copy-link');
+      await page.page.waitForFunction(() => document.getElementById('notice').textContent !== '', null, { timeout: 5000 });
+      assert.deepEqual(await canvas(), withNotice);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('"copy link" gives the seed the page drew, and its link replays the same colours and demo', async () => {
+    const page = await ProgramPage.openAt(session, `${session.origin}/`);
+    await page.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
+    let copy = null;
+    try {
+      await typeScript(page, ['Enter', 'F2', '"sin(x)"', 'Enter']);
+      await page.page.keyboard.press('F5');
+      await page.page.waitForTimeout(1500);
+      await page.press('Space');
+      await page.page.click('#copy-link');
+      const link = await page.page.evaluate(() => VellumarHost.state.copiedLink);
+      const seed = (await page.state()).seed;
+      assert.equal(new URL(link).searchParams.get('seed'), String(seed));
+      const desktop = await runDesktop(binary, { seed, keys: decodeURIComponent(link.split('#keys=')[1]) });
+      assertSameScreen(await page.screen(), desktop.screens.final, 'the page and the desktop with the drawn seed');
+      copy = await ProgramPage.openAt(session, link);
+      await played(copy);
+      assertSameScreen(await copy.screen(), desktop.screens.final, 'the copied link');
+      assert.equal((await copy.state()).seed, seed);
+    } finally {
+      await page.close();
+      await copy?.close();
+    }
+  });
+
+  it('"copy link" on a page from a folder says the link works only on this computer', async () => {
+    const url = `${pathToFileURL(join(siteDir, 'index.html')).href}?seed=${SEED}`;
+    const page = await ProgramPage.openAt(session, url);
+    try {
+      await page.press('Enter');
+      await page.page.click('#copy-link');
+      await page.page.waitForFunction(() => document.getElementById('notice').textContent !== '', null, { timeout: 5000 });
+      assert.match(await page.page.textContent('#notice'), /только на нём/);
+      const link = await page.page.evaluate(() => VellumarHost.state.copiedLink);
+      assert.match(link, /^file:.*index\.html\?seed=7#keys=Enter$/);
+    } finally {
+      await page.close();
+    }
+  });
+
   it('"copy link" gives a link that shows what the user typed', async () => {
     const page = await ProgramPage.openAt(session, `${session.origin}/?seed=${SEED}`);
     await page.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.origin });
@@ -519,6 +771,7 @@ describe('links with keys', () => {
       await page.page.click('#copy-link');
       const link = await page.page.evaluate(() => VellumarHost.state.copiedLink);
       assert.equal(await page.page.evaluate(() => navigator.clipboard.readText()), link);
+      assert.equal(new URL(link).searchParams.get('seed'), String(SEED));
       const script = decodeURIComponent(link.split('#keys=')[1]);
       assert.match(script, /^Enter F2 "2sin\(3x\+1\)" Enter F4 Esc F2 "-3cos\(0\.5x-2\)" Enter F5 wait:\d+ Space F1$/);
       copy = await ProgramPage.openAt(session, link);

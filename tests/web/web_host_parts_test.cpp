@@ -105,10 +105,18 @@ TEST(PagePicture, PlacesThePictureAsLargeAsTheStageHolds) {
        {1366, 657},
        1,
        {false, 2, {876, 657}, 245, 0}},
-      {"room for twice the screen across and down",
+      {"room for twice the screen, which would leave most of it unused: fitted",
        {2560, 1300},
        1,
-       {true, 2, {1280, 960}, 640, 170}},
+       {false, 3, {1732, 1299}, 414, 0}},
+      {"a projector's page: twice the screen uses most of it",
+       {1920, 1010},
+       1,
+       {true, 2, {1280, 960}, 320, 25}},
+      {"a 1024x768 tablet at 2: fitted, not twice the screen",
+       {1024, 690},
+       2,
+       {false, 3, {1840, 1380}, 52, 0}},
       {"three whole multiples at a device ratio of 2",
        {1000, 800},
        2,
@@ -157,8 +165,8 @@ TEST(PagePicture, PlacesThePictureAsLargeAsTheStageHolds) {
 
 // Over many stages: the picture is 4:3, inside the stage, and either a whole multiple or a
 // picture that the enlargement by `factor` only ever brings down; at device ratios of 1 and 2,
-// where every whole multiple lays out exactly, it is the window's whole multiple wherever that is
-// at least twice the screen.
+// where every whole multiple lays out exactly, it is the whole multiple of the filling rule
+// wherever that is at least twice the screen, and it uses at least three quarters of the room.
 TEST(PagePicture, KeepsTheShapeInsideTheStageAndTheWindowsWholeMultiples) {
   for (const double ratio : {1.0, 1.25, 1.5, 2.0, 2.625, 3.0}) {
     for (int w = 0; w <= 2600; w += 37) {
@@ -180,11 +188,19 @@ TEST(PagePicture, KeepsTheShapeInsideTheStageAndTheWindowsWholeMultiples) {
           ASSERT_LE(got.size.w, kScreenWidth * got.factor) << where;
           ASSERT_GT(got.size.w, kScreenWidth * (got.factor - 1)) << where;
         }
-        const Placement window = PlacePicture(device, ScaleMode{ScaleKind::kAuto, 0});
-        if ((ratio == 1.0 || ratio == 2.0) && window.upscale >= 2 &&
-            window.rect.w == kScreenWidth * window.upscale) {
+        const Placement filling = PlaceFillingPicture(device);
+        if ((ratio == 1.0 || ratio == 2.0) && filling.upscale >= 2 &&
+            filling.rect.w == kScreenWidth * filling.upscale) {
           ASSERT_TRUE(got.whole) << where;
-          ASSERT_EQ(got.factor, window.upscale) << where;
+          ASSERT_EQ(got.factor, filling.upscale) << where;
+        }
+        // Never more than a quarter of the room unused where every size lays out exactly.
+        if ((ratio == 1.0 || ratio == 2.0) && device.w >= kScreenWidth &&
+            device.h >= kScreenHeight) {
+          const long long room =
+              std::min(static_cast<long long>(device.w) * 3, static_cast<long long>(device.h) * 4);
+          const long long largest = room / 3 * (room / 4);
+          ASSERT_GE(4LL * got.size.w * got.size.h, 3 * largest) << where;
         }
       }
     }

@@ -13,10 +13,10 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(symbols)
 foreach(line IN LISTS lines)
   string(REGEX MATCH "^[^ ]+" symbol "${line}")
-  # A name with a version (malloc@GLIBC_2.2.5) was found in a system library when the module
-  # was linked; the C++ names, the C++ ABI and the unwinder are the executable's.
+  # A name with a version (malloc@GLIBC_2.2.5, _Unwind_Resume@GCC_3.0) was found in a system
+  # library when the module was linked; the C++ names and the C++ ABI are the executable's.
   if(symbol MATCHES "@" OR
-     NOT symbol MATCHES "^(_Z|__cxa_|__gxx_|__dynamic_cast$|_Unwind_|__wrap__Unwind_)")
+     NOT symbol MATCHES "^(_Z|__cxa_|__gxx_|__dynamic_cast$)")
     continue()
   endif()
   list(APPEND symbols ${symbol})
