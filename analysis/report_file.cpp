@@ -5,6 +5,7 @@
 
 #include "platform/cp866.h"
 #include "platform/output_file.h"
+#include "platform/utf8_path.h"
 #include "ui/dialogs.h"
 
 namespace vellumar {
@@ -48,7 +49,7 @@ bool WriteReportFile(std::string_view cp866_name, std::string_view bytes) {
   // Changed from the DOS version: the name is a path of this system, and one that cannot name a
   // file is a failed save; a byte 0 (an arrow typed into the name) would cut it short.
   if (cp866_name.empty() || cp866_name.find('\0') != std::string_view::npos) return false;
-  return WriteOutputFile(std::filesystem::path(Cp866ToUtf8(cp866_name)), bytes).ok();
+  return WriteOutputFile(PathFromUtf8(Cp866ToUtf8(cp866_name)), bytes).ok();
 }
 
 void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines) {
@@ -67,7 +68,7 @@ void SaveReport(Platform& platform, PlotState& state, const ReportLines& lines) 
     ShowMessage(platform, state, kSaveErrorTitle, kSaveErrorText);
     return;
   }
-  platform.NoteFileWritten(std::filesystem::path(Cp866ToUtf8(name)));
+  platform.NoteFileWritten(PathFromUtf8(Cp866ToUtf8(name)));
 }
 
 }  // namespace vellumar

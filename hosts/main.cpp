@@ -1,6 +1,8 @@
 // The vellumar executable: the window, or the headless run with --headless; -h/--help and
 // -V/--version.
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -11,12 +13,18 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "platform/utf8_path.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
 #include "shell/settings_file.h"
+#include "shell/system_arguments.h"
 #include "shell/translation.h"
+#ifdef VELLUMAR_WINDOW_LINKED
+#include "hosts/sdl/sdl_host.h"
+#endif
 #ifdef VELLUMAR_WITH_SDL
 #include <dlfcn.h>
 #endif
@@ -44,12 +52,18 @@ int RunWindow(const vellumar::CommandLine& line) {
     if (auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) {
       return entry(line);
     }
-    errors += "\n  " + path.string() + ": no window entry";
+    errors += "\n  " + vellumar::Utf8FromPath(path) + ": no window entry";
   }
   std::cerr << "vellumar: " << vellumar::Tr("the window host could not be loaded:") << errors
             << "\nvellumar: "
             << vellumar::Tr("the program still runs without a window with --headless") << '\n';
   return vellumar::kStatusFailed;
+}
+#elif defined(VELLUMAR_WINDOW_LINKED)
+// On Windows the window host is linked in: the executable and SDL2.dll beside it are all there
+// is to ship, and a console run never loads SDL2.dll's display either until a window is asked.
+int RunWindow(const vellumar::CommandLine& line) {
+  return vellumar::SdlMain(line);
 }
 #else
 int RunWindow(const vellumar::CommandLine&) {
@@ -73,10 +87,18 @@ void OutOfMemory() {
 // A reader that goes away or a file-size limit makes that one write fail with EPIPE or EFBIG,
 // which the writers report, instead of ending the whole session with a signal.
 void KeepSignalsFromEndingWrites() {
+#ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
+#ifdef _WIN32
+// The executable asks for its own stack (1 MB, far above the 24 KB a session needs).
+bool StackIsEnough() {
+  return true;
+}
+#else
 // A whole session runs in about 24 KB of stack; below this floor the run could end with a signal
 // halfway, so it does not start.
 constexpr rlim_t kStackNeeded = rlim_t{64} << 10;
@@ -92,6 +114,7 @@ bool StackIsEnough() {
             << '\n';
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -100,15 +123,22 @@ bool StackIsEnough() {
 // program started straight away.
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
+  vellumar::PrepareStandardStreams();
   std::set_new_handler(OutOfMemory);
   vellumar::StartTranslation();
   if (!StackIsEnough()) return vellumar::kStatusFailed;
+  std::vector<std::string> arguments = vellumar::Utf8Arguments(argc, argv);
+  std::vector<char*> utf8_argv;
+  for (auto& argument : arguments) utf8_argv.push_back(argument.data());
+  utf8_argv.push_back(nullptr);
   vellumar::CommandLine line;
   try {
     // Only the window remembers settings: a headless run gives the same files on every machine.
-    const vellumar::CommandLine settings =
-        vellumar::AsksForTheWindow(argc, argv) ? vellumar::LoadSettings() : vellumar::CommandLine{};
-    line = vellumar::ReadCommandLine(argc, argv, settings);
+    const int utf8_argc = static_cast<int>(arguments.size());
+    const vellumar::CommandLine settings = vellumar::AsksForTheWindow(utf8_argc, utf8_argv.data())
+                                               ? vellumar::LoadSettings()
+                                               : vellumar::CommandLine{};
+    line = vellumar::ReadCommandLine(utf8_argc, utf8_argv.data(), settings);
   } catch (const vellumar::CommandLineError& error) {
     return vellumar::RefuseCommandLine(error);
   }

@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +20,26 @@ namespace {
 
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 16;
 
+#ifdef _WIN32
+// The wide name, so that any folder or file name reaches the system as it is; bytes as they are.
+int OpenForReading(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+#else
 // Never waits in the open: a FIFO without a writer or a terminal line opens at once, to be
 // turned away by its kind.
 constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+int OpenForReading(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), kOpenForReading);
+  if (fd < 0) return fd;
+  // A regular file reads the same either way; the flag is dropped so that no read of it is
+  // ever cut short.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+#endif
 
 }  // namespace
 
@@ -95,17 +116,13 @@ class InputFile::Buffer : public std::streambuf {
 };
 
 InputFile::InputFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), kOpenForReading);
+  const int fd = OpenForReading(path);
   if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return;
   }
-  // A regular file reads the same either way; the flag is dropped so that no read of it is
-  // ever cut short.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   buffer_ = std::make_unique<Buffer>(fd);
   size_ = static_cast<std::uint64_t>(info.st_size);
   stream_.rdbuf(buffer_.get());

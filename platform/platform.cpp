@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp866.h"
+#include "platform/utf8_path.h"
 
 namespace vellumar {
 
@@ -141,12 +142,13 @@ bool SameNameIgnoringCase(const std::string& a, std::string_view b) {
 std::optional<std::filesystem::path> FindInDirectory(const std::filesystem::path& dir,
                                                      std::string_view name) {
   std::error_code ec;
-  const auto exact = dir / std::string(name);
+  const auto exact = dir / PathFromUtf8(name);
   if (std::filesystem::is_regular_file(exact, ec)) return exact;
   std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
   if (ec) return std::nullopt;
   for (const auto& entry : it) {
-    if (SameNameIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(ec)) {
+    if (SameNameIgnoringCase(Utf8FromPath(entry.path().filename()), name) &&
+        entry.is_regular_file(ec)) {
       return dir.empty() ? entry.path().filename() : entry.path();
     }
   }
@@ -168,7 +170,7 @@ std::optional<std::filesystem::path> FindDataFile(std::string_view name,
 }
 
 std::filesystem::path Platform::LocateDataFile(std::string_view name) const {
-  return FindDataFile(name, options_.data_dirs).value_or(std::filesystem::path(std::string(name)));
+  return FindDataFile(name, options_.data_dirs).value_or(PathFromUtf8(name));
 }
 
 }  // namespace vellumar

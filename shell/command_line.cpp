@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/utf8_path.h"
 #include "shell/build_info.h"
 #include "shell/message_text.h"
 #include "shell/translation.h"
@@ -274,7 +275,11 @@ int RefuseCommandLine(const CommandLineError& error) {
 
 std::string ReadKeysFile(const std::string& name) {
   const bool from_stdin = name == "-";
+#ifdef _WIN32
+  std::FILE* file = from_stdin ? stdin : ::_wfopen(PathFromUtf8(name).c_str(), L"rb");
+#else
   std::FILE* file = from_stdin ? stdin : std::fopen(name.c_str(), "rb");
+#endif
   if (file == nullptr) {
     throw Refusal(
         Tr("cannot read the key file {}: {}", {QuotedForMessage(name), std::strerror(errno)}));

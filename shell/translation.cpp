@@ -2,7 +2,7 @@
 // executable (the build tree) or in the installed tree's locale folder.
 #include "shell/translation.h"
 
-#ifndef __EMSCRIPTEN__
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <libintl.h>
 #endif
 
@@ -47,8 +47,9 @@ bool WantsRussian(const char* language, const char* lc_all, const char* lc_messa
   return false;
 }
 
-#ifdef __EMSCRIPTEN__
-// The page speaks through its own script; the module's few messages stay English.
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
+// The page speaks through its own script; the module's few messages stay English. Windows has
+// no gettext of its own: its messages stay English too for now.
 void StartTranslation() {}
 
 std::string Tr(const char* english) {

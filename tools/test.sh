@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup-debian.sh
+tools/setup-windows.sh  # the Windows build and its tests under wine
 jobs=$(nproc)
 
 # The browser test's Node packages, in the build tree it runs from.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp866.h"
+#include "platform/utf8_path.h"
 #include "shell/screen_png.h"
 
 namespace vellumar {
@@ -172,7 +173,7 @@ void HeadlessHost::Finish() {
 
 void HeadlessHost::TakeShot(const std::string& path) {
   if (write_shots_) {
-    if (const OutputResult written = WriteScreenPng(*screen_, path); !written) {
+    if (const OutputResult written = WriteScreenPng(*screen_, PathFromUtf8(path)); !written) {
       shot_failures_.push_back({"the screen shot", path, OutputErrorText(written.error)});
     }
     return;

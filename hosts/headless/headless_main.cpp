@@ -9,6 +9,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "platform/output_file.h"
+#include "platform/utf8_path.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
@@ -24,7 +25,7 @@ OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::str
     log += std::to_string(tone.start_ms) + ' ' + std::to_string(tone.hz) + ' ' +
            std::to_string(tone.duration_ms) + '\n';
   }
-  return WriteOutputFile(name, log);
+  return WriteOutputFile(PathFromUtf8(name), log);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ int HeadlessMain(const CommandLine& line) {
                 " is written; a step after it failed: " + OutputErrorText(warning));
   };
   if (line.screenshot) {
-    const OutputResult written = WriteScreenPng(result->screen, *line.screenshot);
+    const OutputResult written = WriteScreenPng(result->screen, PathFromUtf8(*line.screenshot));
     if (!written) failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
     warned("the screenshot", *line.screenshot, written.warning);
   }

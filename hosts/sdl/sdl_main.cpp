@@ -22,6 +22,7 @@
 #include "hosts/sdl/window_host.h"
 #include "platform/output_file.h"
 #include "platform/run_time_failure.h"
+#include "platform/utf8_path.h"
 #include "shell/command_line.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
@@ -41,6 +42,23 @@ bool SpeechWanted(const CommandLine& line) {
 
 // 0 when the key record can go to `path` as far as can be seen before the session, else why not:
 // an existing file we may write, or a new one in a directory we may write to.
+#ifdef _WIN32
+int RecordPlaceError(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path name = PathFromUtf8(path);
+  const auto status = std::filesystem::status(name, ec);
+  if (std::filesystem::is_directory(status)) return EISDIR;
+  if (std::filesystem::exists(status)) {
+    // Only the read-only mark says so before the write itself.
+    return (status.permissions() & std::filesystem::perms::owner_write) !=
+                   std::filesystem::perms::none
+               ? 0
+               : EACCES;
+  }
+  const std::filesystem::path parent = name.parent_path();
+  return parent.empty() || std::filesystem::is_directory(parent, ec) ? 0 : ENOENT;
+}
+#else
 int RecordPlaceError(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
@@ -51,6 +69,7 @@ int RecordPlaceError(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   return ::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
+#endif
 
 constexpr const char* kNoDisplayAdvice =
     "; without a display, run it with --headless (see vellumar --help)\n";
@@ -140,7 +159,7 @@ int SdlMain(const CommandLine& line) {
       std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
     }
     if (recorder) {
-      const OutputResult written = WriteOutputFile(*line.record_path, record.str());
+      const OutputResult written = WriteOutputFile(PathFromUtf8(*line.record_path), record.str());
       if (!written) {
         std::cerr << "vellumar: "
                   << Tr("cannot write the key record {}: {}",

@@ -1,7 +1,11 @@
 // The window's speech: speech-dispatcher where it runs, else espeak-ng, loaded only when wanted.
 #include "hosts/sdl/speech.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -17,23 +21,37 @@ namespace {
 
 constexpr const char* kLanguage = "ru";
 
-// A library opened with dlopen, closed with it.
+// A library opened only when speech is wanted, closed with it. Windows has no speech-dispatcher;
+// an espeak-ng installed there is not looked for yet, so the window runs silent.
 class Library {
  public:
+#ifdef _WIN32
+  explicit Library(const char* /*name*/) {}
+#else
   explicit Library(const char* name) : handle_(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
+#endif
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library() {
+#ifndef _WIN32
     if (handle_ != nullptr) dlclose(handle_);
+#endif
   }
-  [[nodiscard]] bool loaded() const { return handle_ != nullptr; }
+  [[nodiscard]] bool loaded() const {
+    return handle_ != nullptr;
+  }
   template <typename F>
   [[nodiscard]] F* Get(const char* symbol) const {
+#ifdef _WIN32
+    static_cast<void>(symbol);
+    return nullptr;
+#else
     return handle_ == nullptr ? nullptr : reinterpret_cast<F*>(dlsym(handle_, symbol));
+#endif
   }
 
  private:
-  void* handle_;
+  void* handle_ = nullptr;
 };
 
 // speech-dispatcher's client library, libspeechd.

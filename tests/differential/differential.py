@@ -40,6 +40,7 @@ BUILDS = {
     "wasm": {
         "preset": "node",
         "program": "vellumar_node.js",
+        "target": "vellumar_node",
         "runner": ["node"],
         "tools": ["cmake", "emcmake", "node"],
         "what": "WebAssembly under node",
@@ -50,6 +51,14 @@ BUILDS = {
         "runner": ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"],
         "tools": ["cmake", "aarch64-linux-gnu-g++", "qemu-aarch64"],
         "what": "aarch64 Linux under qemu-aarch64",
+    },
+    "windows": {
+        "preset": "windows-headless",
+        "program": "vellumar.exe",
+        "runner": ["wine"],
+        "tools": ["cmake", "x86_64-w64-mingw32-g++-posix", "wine"],
+        "what": "64-bit Windows (mingw-w64) under wine",
+        "wine": True,
     },
 }
 
@@ -66,15 +75,40 @@ def build(source, spec, jobs, root):
         sys.exit(SKIP)
     # In the build tree the tests run from, never in the source tree.
     folder = root / f"differential-{spec['preset']}"
+    # The program alone: node's is outside the tree's default targets.
     for command in (["cmake", "--preset", spec["preset"], "-B", str(folder)],
-                    ["cmake", "--build", str(folder), f"-j{jobs}"]):
+                    ["cmake", "--build", str(folder), "--target", spec.get("target", "vellumar"),
+                     f"-j{jobs}"]):
         done = subprocess.run(command, cwd=source, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             print(done.stdout[-6000:])
             print(f"FAILED: {' '.join(command)}")
             sys.exit(1)
-    return folder / spec["program"]
+    program = folder / spec["program"]
+    if not program.exists():
+        print(f"FAILED: the build left no {program}")
+        sys.exit(1)
+    return program
+
+
+def prepare_wine(program):
+    """A private wine prefix in the build folder, made before the sessions run so that none of
+    them sees wine's first-start messages on its standard error; one that no longer starts the
+    program (made by another wine, say) is made anew."""
+    prefix = program.parent / "wine-prefix"
+    os.environ["WINEDEBUG"] = "-all"
+    os.environ["WINEPREFIX"] = str(prefix)
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    for attempt in range(2):
+        subprocess.run(["wineboot", "-i"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        if subprocess.run(["wine", str(program), "--version"], **quiet).returncode == 0:
+            return
+        subprocess.run(["wineserver", "-k"], **quiet)
+        shutil.rmtree(prefix, ignore_errors=True)
+    print(f"FAILED: wine does not start {program}")
+    sys.exit(1)
 
 
 def run_session(command, session, where, assets):
@@ -215,6 +249,8 @@ def main():
         print("FAILED: no folder to build in (give --build-root or set VELLUMAR_BUILD_DIR)")
         return 1
     program = build(source, spec, args.jobs, args.build_root.resolve())
+    if spec.get("wine"):
+        prepare_wine(program)
 
     assets = [source / "assets" / name for name in ("vgarus.fnt", "readme.txt")]
     assets = [a for a in assets if a.exists()]

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The Windows build as a school gets it, run under wine: the packages made by the preset, the
+# console program's output and files beside the Linux program's (Cyrillic folder, file names
+# and typed text), the zip unpacked into a Cyrillic folder and run from another one, the
+# installer installed, run and uninstalled silently, and the window on a virtual display
+# showing the Linux pixels, taking F2 with Latin and Cyrillic text, F12, F11 and F10.
+set -euo pipefail
+source "$VELLUMAR_SOURCE_DIR/tests/sdl/desktop_session.sh"
+
+for tool in x86_64-w64-mingw32-g++-posix wine makensis Xvfb xdotool unzip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is missing (tools/setup-windows.sh installs it)" >&2
+    exit 77
+  fi
+done
+
+build="$VELLUMAR_BUILD_DIR/windows"
+version=$("$VELLUMAR_BINARY" --version | sed -n '1s/^vellumar //p')
+(
+  cd "$VELLUMAR_SOURCE_DIR"
+  cmake --preset windows -B "$build" >"$VELLUMAR_BUILD_DIR/windows-configure.log" 2>&1 ||
+    { tail -40 "$VELLUMAR_BUILD_DIR/windows-configure.log"; fail "the windows preset did not configure"; }
+  cmake --build "$build" -j"${VELLUMAR_JOBS:-8}" >"$VELLUMAR_BUILD_DIR/windows-build.log" 2>&1 ||
+    { tail -40 "$VELLUMAR_BUILD_DIR/windows-build.log"; fail "the windows build failed"; }
+  cpack --config "$build/CPackConfig.cmake" >"$VELLUMAR_BUILD_DIR/windows-cpack.log" 2>&1 ||
+    { tail -40 "$VELLUMAR_BUILD_DIR/windows-cpack.log"; fail "cpack failed"; }
+)
+zip_file="$build/vellumar-$version-win64.zip"
+setup_file="$build/vellumar-$version-setup.exe"
+[[ -f $zip_file ]] || fail "no $zip_file"
+[[ -f $setup_file ]] || fail "no $setup_file"
+
+work=$(mktemp -d)
+trap 'stop_desktop; wineserver -k 2>/dev/null || true; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
+export WINEDEBUG=-all WINEPREFIX="$build/wine-prefix" SDL_AUDIODRIVER=dummy
+# A prefix that no longer starts the program (made by another wine, say) is made anew.
+for attempt in 1 2; do
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+  wine "$build/vellumar-console.exe" --version >/dev/null 2>&1 && break
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+done
+
+# The tests of what is Windows' own, under wine.
+ctest --test-dir "$build" --output-on-failure >"$work/windows-tests.log" 2>&1 ||
+  { cat "$work/windows-tests.log"; fail "the Windows unit tests failed under wine"; }
+echo "unit tests: $(grep -c 'Passed' "$work/windows-tests.log") Windows suite(s) passed under wine"
+
+# same_bytes WHAT A B
+same_bytes() { cmp -s "$2" "$3" || fail "$1: $2 and $3 differ"; }
+
+# --- The zip, unpacked into a folder with Cyrillic letters and run from another folder.
+school="$work/Школа Иванова/флешка"
+mkdir -p "$school" "$work/другая папка"
+unzip -q "$zip_file" -d "$school"
+folder="$school/vellumar-$version-win64"
+for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt LICENSE.txt; do
+  [[ -f "$folder/$f" ]] || fail "the zip has no $f"
+done
+console="$folder/vellumar-console.exe"
+headers=$(x86_64-w64-mingw32-objdump -p "$folder/vellumar.exe")
+grep -q 'Subsystem.*Windows GUI' <<<"$headers" ||
+  fail "vellumar.exe would open a console window beside its window"
+# Beside the system's own DLLs the program needs SDL2.dll alone, which the zip holds.
+dlls=$(sed -n 's/.*DLL Name: //p' <<<"$headers" | grep -viE '^(SDL2|kernel32|user32|advapi32|shell32|msvcrt|gdi32|ole32|imm32|oleaut32|setupapi|version|winmm)\.dll$' || true)
+[[ -z $dlls ]] || fail "the program needs DLLs that the zip does not hold: $dlls"
+
+keys='Enter F2 "sin(x)" Enter F4 F2 "отчёт.txt" Enter Esc F2 "й" Enter'
+linux="$work/linux"
+mkdir -p "$linux" "$work/другая папка/снимки"
+(cd "$linux" && "$VELLUMAR_BINARY" --headless --seed 3 --keys "$keys" --screenshot "экран.png" \
+  --sound-log "звук.txt" >stdout.txt 2>stderr.txt; echo $? >status.txt)
+(cd "$work/другая папка" && wine "$console" --headless --seed 3 --keys "$keys" \
+  --screenshot "снимки/экран.png" --sound-log "снимки/звук.txt" >stdout.txt 2>stderr.txt
+  echo $? >status.txt)
+win="$work/другая папка"
+same_bytes "the exit status" "$linux/status.txt" "$win/status.txt"
+same_bytes "the console lines (LF endings)" "$linux/stdout.txt" "$win/stdout.txt"
+same_bytes "the errors" "$linux/stderr.txt" "$win/stderr.txt"
+[[ -f "$win/снимки/экран.png" ]] || fail "the screenshot is not under its Cyrillic name"
+same_bytes "the screenshot (font found beside the executable)" "$linux/экран.png" \
+  "$win/снимки/экран.png"
+same_bytes "the sound log" "$linux/звук.txt" "$win/снимки/звук.txt"
+[[ -f "$linux/отчёт.txt" ]] || fail "the Linux program saved no report"
+same_bytes "the report saved under a Cyrillic name" "$linux/отчёт.txt" "$win/отчёт.txt"
+# A bad command line: the same refusal and status 2.
+(cd "$linux" && "$VELLUMAR_BINARY" --headless --seed x >bad.out 2>bad.err; echo $? >bad.status) || true
+(cd "$win" && wine "$console" --headless --seed x >bad.out 2>bad.err; echo $? >bad.status) || true
+same_bytes "a refused command line's status" "$linux/bad.status" "$win/bad.status"
+same_bytes "a refused command line's message" "$linux/bad.err" "$win/bad.err"
+# NUL is a device: written as it is, no file appears.
+(cd "$win" && wine "$console" --headless --screenshot NUL >/dev/null 2>nul.err) ||
+  fail "writing the screenshot to NUL failed: $(cat "$win/nul.err")"
+[[ ! -e "$win/NUL" && ! -e "$win/nul" ]] || fail "a file named NUL was made"
+echo "zip: unpacked into a Cyrillic folder and run from another, the Linux bytes"
+
+# --- The installer: silent install for this user into a Cyrillic folder, run, uninstall.
+install_dir='C:\users\Public\Программы\Vellumar'
+wine "$setup_file" /S "/D=$install_dir"
+wineserver -w
+installed=$(winepath -u "$install_dir")
+for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt uninstall.exe; do
+  [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
+done
+start_menu_entry() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Vellumar/Vellumar.lnk'; }
+[[ -n $(start_menu_entry) ]] || fail "no Start menu entry"
+mkdir -p "$work/installed-run"
+(cd "$work/installed-run" && wine "$installed/vellumar-console.exe" --headless --seed 3 \
+  --keys "$keys" --screenshot s.png >/dev/null 2>&1)
+same_bytes "the installed program's screen" "$linux/экран.png" "$work/installed-run/s.png"
+wine "$installed/uninstall.exe" /S "_?=$install_dir"
+wineserver -w
+rm -f "$installed/uninstall.exe"  # run in place (_?=), the uninstaller cannot remove itself
+rmdir "$installed" 2>/dev/null || true
+[[ ! -e "$installed" ]] || fail "the uninstaller left $(ls "$installed")"
+[[ -z $(start_menu_entry) ]] || fail "the uninstaller left the Start menu entry"
+echo "installer: installed, ran and uninstalled silently"
+
+# --- The window on a virtual display.
+start_xvfb 1280x1024
+cd "$work"
+"$VELLUMAR_BINARY" --headless --seed 1 --screenshot about.png >/dev/null 2>&1
+"$VELLUMAR_BINARY" --headless --seed 1 --keys 'Enter F2 "sin(x)" Enter' --screenshot sin.png \
+  >/dev/null 2>&1
+"$VELLUMAR_BINARY" --headless --seed 1 --keys 'Enter F2 "йц"' --screenshot typed.png \
+  >/dev/null 2>&1
+"$VELLUMAR_BINARY" --headless --seed 1 --keys 'Enter F2 "sin(x)" Enter F4' --screenshot \
+  analysis.png >/dev/null 2>&1
+mkdir -p window
+(cd window && wine "$folder/vellumar.exe" --scale 1 --seed 1 >w.out 2>w.err; echo $? >w.status) &
+desktop_pids+=($!)
+vellumar_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vellumar$' | head -n1) ||
+  fail "the window did not appear: $(cat window/w.err)"
+xdotool windowfocus --sync "$vellumar_window"
+
+# shows SCREEN.png: waits (30 s at most) until the window shows it pixel for pixel.
+shows() {
+  local i
+  for ((i = 0; i < 150; ++i)); do
+    python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/shown_picture.py" "$vellumar_window" "$1" exact \
+      >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/x_grab.py" "window-$(basename "$1")" "$vellumar_window"
+  fail "the window does not show $1 (what it shows: window-$(basename "$1"))"
+}
+shows about.png
+xdotool key Return F2
+sleep 0.5
+xdotool type --delay 80 'йц'
+shows typed.png
+for _ in 1 2; do xdotool key BackSpace; done
+xdotool type --delay 80 'sin(x)'
+xdotool key Return
+shows sin.png
+xdotool key F4
+shows analysis.png
+xdotool key F12
+for ((i = 0; i < 50; ++i)); do [[ -f window/vellumar-000.png ]] && break; sleep 0.2; done
+[[ -f window/vellumar-000.png ]] || fail "F12 left no screenshot in the current folder"
+python3 - "$work/analysis.png" "$work/window/vellumar-000.png" <<'EOF' || fail "the F12 screenshot is not the screen"
+import os
+import sys
+sys.path.insert(0, os.environ["VELLUMAR_SOURCE_DIR"] + "/tests/sdl")
+import screen_png
+a = screen_png.read_indices(sys.argv[1])
+b = screen_png.read_indices(sys.argv[2])
+sys.exit(0 if a == b else 1)
+EOF
+xdotool key F11
+for ((i = 0; i < 50; ++i)); do
+  read -r _ _ W H <<<"$(python3 "$VELLUMAR_SOURCE_DIR/tests/sdl/x_grab.py" --geometry "$vellumar_window")"
+  [[ $W -eq 1280 && $H -eq 1024 ]] && break
+  sleep 0.2
+done
+[[ $W -eq 1280 && $H -eq 1024 ]] || fail "F11 gave a ${W}x${H} window, not the whole 1280x1024 screen"
+xdotool key F10
+for ((i = 0; i < 150; ++i)); do [[ -s window/w.status ]] && break; sleep 0.2; done
+[[ -s window/w.status ]] || fail "F10 did not end the program"
+[[ $(cat window/w.status) == 0 ]] || fail "the window program ended with status $(cat window/w.status)"
+echo "window: the Linux pixels, F2 with Latin and Cyrillic text, F4, F12, F11 and F10"
