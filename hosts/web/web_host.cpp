@@ -79,7 +79,11 @@ double WebHost::RealMs() const {
 
 std::uint64_t WebHost::NowMs() {
   const double program_ms = std::max(0.0, pacer_.ProgramMs(RealMs()));
-  last_now_ms_ = std::max(last_now_ms_, static_cast<std::uint64_t>(program_ms));
+  const auto whole_ms = static_cast<std::uint64_t>(program_ms);
+  if (whole_ms >= last_now_ms_) {
+    last_now_ms_ = whole_ms;
+    last_now_exact_ms_ = program_ms;
+  }
   return last_now_ms_;
 }
 
@@ -132,7 +136,11 @@ void WebHost::WaitForKey() {
 }
 
 void WebHost::SleepUntil(std::uint64_t deadline_ms) {
-  const auto deadline = static_cast<double>(deadline_ms);
+  // A pause counts from the exact moment of the clock reading its deadline was made from, not
+  // from that reading's whole milliseconds, so that it never ends early.
+  const double deadline = deadline_ms >= last_now_ms_
+                              ? last_now_exact_ms_ + static_cast<double>(deadline_ms - last_now_ms_)
+                              : static_cast<double>(deadline_ms);
   for (;;) {
     DrainTypedKeys();
     const double now = RealMs();

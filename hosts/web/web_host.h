@@ -67,6 +67,7 @@ class WebHost final : public Host {
   double last_present_ms_ = 0;
   double last_yield_ms_ = 0;
   std::uint64_t last_now_ms_ = 0;
+  double last_now_exact_ms_ = 0;  // the program's clock at the reading that gave last_now_ms_
   DelayPacer pacer_;
 };
 
