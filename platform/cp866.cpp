@@ -3,8 +3,6 @@
 
 namespace vellumar {
 
-namespace {
-
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -22,8 +20,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
 
 std::optional<Text> Utf8ToCp866(std::string_view utf8) {
   Text out;

@@ -103,6 +103,9 @@ struct Cp866String {
   [[nodiscard]] Text text() const { return Text(view()); }
 };
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Edge conversions. Utf8ToCp866 gives nullopt when a character has no byte in code page 866.
 [[nodiscard]] std::optional<Text> Utf8ToCp866(std::string_view utf8);
 [[nodiscard]] std::string Cp866ToUtf8(std::string_view cp866);

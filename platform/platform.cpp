@@ -30,19 +30,6 @@ namespace {
 
 constexpr char kHighlightSwitch = '~';
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The text as the screen shows it, in UTF-8: control bytes are the PC's graphics characters.
 std::string ReadableText(std::string_view cp866, Platform::Marks marks) {
   std::string out;

@@ -128,27 +128,9 @@ std::vector<char32_t> CodePoints(std::string_view utf8) {
   return points;
 }
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Utf8Of(const std::vector<char32_t>& points, std::size_t from, std::size_t to) {
   std::string out;
-  for (std::size_t i = from; i < to; ++i) AppendCodePoint(out, points[i]);
+  for (std::size_t i = from; i < to; ++i) AppendUtf8(out, points[i]);
   return out;
 }
 
@@ -361,7 +343,7 @@ std::string SpokenRussian(std::string_view utf8) {
     }
     // A letter glued to what came before stays in its word.
     std::string piece;
-    AppendCodePoint(piece, c);
+    AppendUtf8(piece, c);
     if (IsLetter(c) && !out.empty() && out.back() != ' ' && i > 0 && IsLetter(p[i - 1])) {
       out += piece;
     } else if (!IsLetter(c) && !out.empty() && out.back() != ' ') {
