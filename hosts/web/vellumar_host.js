@@ -206,6 +206,8 @@
   function showFrame() {
     // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
     if (!frameContext || !shown || !state.scale || !state.graphics) return;
+    // Until the program's first picture both canvases are black: nothing to bring over.
+    if (state.presents === 0) return;
     if (state.scale.mode === 'whole') {
       shown.imageSmoothingEnabled = false;
       shown.drawImage(frame, 0, 0);
@@ -793,8 +795,8 @@
       if (!frameContext) return;
       for (let i = 0; i < pixels.length; ++i) image32[i] = palette32[pixels[i] & 15];
       frameContext.putImageData(image, 0, 0);
-      showFrame();
       state.presents += 1;
+      showFrame();
       if (state.firstFrameMs === null && state.graphics) {
         // The frame is on the screen once the browser has drawn the next one.
         requestAnimationFrame(() => {
@@ -940,7 +942,8 @@
   // line; the answer itself goes to the compiler, so the browser can keep the compiled code for
   // the next visit.
   function countArrival(response) {
-    if (!MODULE_BYTES || !response.body) return;
+    // From the worker's copy the module is at hand at once: counting it would only cost time.
+    if (!MODULE_BYTES || !response.body || navigator.serviceWorker?.controller) return;
     const reader = response.clone().body.getReader();
     let loaded = 0;
     const next = () => reader.read().then(({ done, value }) => {
@@ -953,7 +956,7 @@
   }
 
   function fetchModule(imports, done) {
-    if (MODULE_BYTES) showLoading(0);
+    if (MODULE_BYTES && !navigator.serviceWorker?.controller) showLoading(0);
     const broken = (why) => fail('Программа не запустилась: не загрузился модуль vellumar.wasm (' + why +
       '). Проверьте соединение с сетью и обновите страницу.');
     // The same request as the page's preload link, so the bytes already on their way are used.
