@@ -1,19 +1,25 @@
-// Completes the web site beside the built module: pages, icons, manifest, the stamped offline worker
-// and the compressed copies a server sends.
-// Usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION
+// Makes the web site from the built module: pages, icons, manifest, the stamped offline worker and the compressed copies a server sends.
+// Usage: node make_site.mjs SOURCE_DIR MODULE_DIR SITE_DIR VERSION
+// MODULE_DIR holds emscripten's vellumar.js and vellumar.wasm. Every file but the page, the worker
+// and the manifest is written under a name that carries its content's hash (vellumar.0123abcdef01.wasm),
+// so a server may let browsers keep it for good; the page and the worker name them.
 import { createHash } from 'node:crypto';
-import { copyFile, mkdir, readFile, readdir, rm, unlink, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants as zlib, deflateSync, gzipSync } from 'node:zlib';
 
-const [source, site, version] = process.argv.slice(2);
-if (!source || !site || !version) {
-  console.error('usage: node make_site.mjs SOURCE_DIR SITE_DIR VERSION');
+const [source, moduleDir, site, version] = process.argv.slice(2);
+if (!source || !moduleDir || !site || !version) {
+  console.error('usage: node make_site.mjs SOURCE_DIR MODULE_DIR SITE_DIR VERSION');
   process.exit(2);
 }
 
-const PAGES = ['index.html', 'vellumar_host.js', 'key_translation.js'];
+// The files under their own names: the address users keep, the worker browsers look for by
+// name, and the manifest an installed app is known by.
+const PLAIN = ['index.html', 'sw.js', 'manifest.webmanifest'];
+// Digits of the SHA-256 in a hashed name: 48 bits, no two builds' files alike.
+const HASH_DIGITS = 12;
 // The sizes browsers ask of an installed web app; the desktop icons give them when they exist.
 const ICON_SIZES = [192, 512];
 
@@ -80,43 +86,76 @@ function drawIcon(size) {
   return encodePng(size, size, rgba);
 }
 
-await mkdir(site, { recursive: true });
-for (const page of PAGES) await copyFile(join(source, 'hosts/web', page), join(site, page));
-// The page shows how much of the module has come; the browser's count is of the bytes before
-// compression, so it is told that size.
-const moduleBytes = (await readFile(join(site, 'vellumar.wasm'))).length;
-const hostScript = join(site, 'vellumar_host.js');
-await writeFile(hostScript, (await readFile(hostScript, 'utf8')).replace('__MODULE_BYTES__', String(moduleBytes)));
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+// name.ext as name.HASH.ext (icons/vellumar-192.png as icons/vellumar-192.0123abcdef01.png).
+function hashedName(name, bytes) {
+  const dot = name.lastIndexOf('.');
+  return `${name.slice(0, dot)}.${sha256(bytes).slice(0, HASH_DIGITS)}${name.slice(dot)}`;
+}
+// Each name replaced in `text` by its file's name in the site: every one must be there.
+function renamed(text, names, where) {
+  for (const [from, to] of Object.entries(names)) {
+    const pattern = new RegExp(`(?<![\\w.-])${from.replace(/[.]/g, '\\.')}(?![\\w-]|\\.\\w)`, 'g');
+    if (!pattern.test(text)) throw new Error(`make_site: ${where} does not name ${from}`);
+    text = text.replace(pattern, to);
+  }
+  return text;
+}
 
-// A page opened from a folder cannot fetch vellumar.wasm; it loads this script instead, which
+// The site is made afresh: files of an earlier build would only be served stale.
+await rm(site, { recursive: true, force: true });
+await mkdir(join(site, 'icons'), { recursive: true });
+const names = {};  // each file's plain name -> its name in the site
+async function writeHashed(name, bytes) {
+  names[name] = hashedName(name, bytes);
+  await writeFile(join(site, names[name]), bytes);
+}
+
+const wasm = await readFile(join(moduleDir, 'vellumar.wasm'));
+await writeHashed('vellumar.wasm', wasm);
+// The emscripten glue names its module for a page that gives none (ours always does).
+await writeHashed('vellumar.js', Buffer.from(renamed(await readFile(join(moduleDir, 'vellumar.js'), 'utf8'),
+  { 'vellumar.wasm': names['vellumar.wasm'] }, 'vellumar.js')));
+// A page opened from a folder cannot fetch the module; it loads this script instead, which
 // hands the same bytes to the module loader.
-const wasm = await readFile(join(site, 'vellumar.wasm'));
-await writeFile(join(site, 'vellumar.wasm.js'),
+await writeHashed('vellumar.wasm.js', Buffer.from(
   '// The program\'s module for a page opened from a folder, where the browser fetches no files.\n' +
   '(function () {\n' +
   `  const text = atob('${wasm.toString('base64')}');\n` +
   '  const bytes = new Uint8Array(text.length);\n' +
   '  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);\n' +
   '  globalThis.Module.wasmBinary = bytes.buffer;\n' +
-  '})();\n');
+  '})();\n'));
+await writeHashed('key_translation.js', await readFile(join(source, 'hosts/web/key_translation.js')));
+// The page shows how much of the module has come; the browser's count is of the bytes before
+// compression, so it is told that size, and the names the module goes by.
+const host = (await readFile(join(source, 'hosts/web/vellumar_host.js'), 'utf8'))
+  .replace('__MODULE_BYTES__', String(wasm.length))
+  .replace('__MODULE_FILE__', names['vellumar.wasm'])
+  .replace('__MODULE_SCRIPT__', names['vellumar.wasm.js']);
+await writeHashed('vellumar_host.js', Buffer.from(host));
 
-const iconDir = join(site, 'icons');
-await rm(iconDir, { recursive: true, force: true });
-await mkdir(iconDir);
 const icons = [];
 for (const size of ICON_SIZES) {
   const desktop = join(source, `assets/icons/hicolor/${size}x${size}/apps/vellumar.png`);
   const name = `icons/vellumar-${size}.png`;
-  if (existsSync(desktop)) await copyFile(desktop, join(site, name));
-  else await writeFile(join(site, name), drawIcon(size));
-  icons.push({ src: name, sizes: `${size}x${size}`, type: 'image/png', purpose: 'any' });
+  await writeHashed(name, existsSync(desktop) ? await readFile(desktop) : drawIcon(size));
+  icons.push({ src: names[name], sizes: `${size}x${size}`, type: 'image/png', purpose: 'any' });
 }
 // A launcher that cuts icons to its own shape (a circle, a squircle) takes this one, drawn to
 // the edges on the program's blue, so nothing of it is cut.
 const MASKABLE_SIZE = 512;
 const maskable = `icons/vellumar-maskable-${MASKABLE_SIZE}.png`;
-await writeFile(join(site, maskable), drawIcon(MASKABLE_SIZE));
-icons.push({ src: maskable, sizes: `${MASKABLE_SIZE}x${MASKABLE_SIZE}`, type: 'image/png', purpose: 'maskable' });
+await writeHashed(maskable, drawIcon(MASKABLE_SIZE));
+icons.push({ src: names[maskable], sizes: `${MASKABLE_SIZE}x${MASKABLE_SIZE}`, type: 'image/png', purpose: 'maskable' });
+
+await writeFile(join(site, 'index.html'), renamed(await readFile(join(source, 'hosts/web/index.html'), 'utf8'), {
+  'key_translation.js': names['key_translation.js'],
+  'vellumar_host.js': names['vellumar_host.js'],
+  'vellumar.js': names['vellumar.js'],
+  'vellumar.wasm': names['vellumar.wasm'],
+  'icons/vellumar-192.png': names['icons/vellumar-192.png'],
+}, 'index.html'));
 
 const manifest = {
   name: 'Vellumar: тригонометрические функции',
@@ -134,9 +173,9 @@ await writeFile(join(site, 'manifest.webmanifest'), JSON.stringify(manifest, nul
 
 // Everything the page needs, cached by the worker; its version changes with any byte of them,
 // and each file's hash lets the worker keep only this build's bytes.
-// (Not vellumar.wasm.js: a worker never runs for a page from a folder.)
-const cached = [...PAGES, 'vellumar.js', 'vellumar.wasm', 'manifest.webmanifest', ...icons.map((i) => i.src)];
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+// (Not the module's script for a page from a folder: a worker never runs for one.)
+const cached = ['index.html', ...Object.values(names).filter((n) => n !== names['vellumar.wasm.js']),
+  'manifest.webmanifest'];
 const hash = createHash('sha256');
 const files = [];
 for (const name of cached) {
@@ -156,7 +195,7 @@ await writeFile(join(site, 'sw.js'), worker);
 // beside it to a browser that takes it (serve.mjs, and nginx or Apache as docs/WEB.md sets
 // them). The PNG icons are compressed already.
 const COMPRESSED = /\.(html|js|mjs|wasm|webmanifest|txt|json|svg|css)$/;
-const sent = ['sw.js', 'vellumar.wasm.js', ...cached].filter((name) => COMPRESSED.test(name));
+const sent = ['sw.js', ...cached, names['vellumar.wasm.js']].filter((name) => COMPRESSED.test(name));
 for (const name of sent) {
   const bytes = await readFile(join(site, name));
   await writeFile(join(site, name + '.gz'), gzipSync(bytes, { level: 9 }));
@@ -168,12 +207,5 @@ for (const name of sent) {
     },
   }));
 }
-// Copies of a file this build no longer has would be sent for it.
-for (const name of await readdir(site)) {
-  const base = name.replace(/\.(br|gz)$/, '');
-  if (base !== name && !sent.includes(base)) await unlink(join(site, name));
-}
-
-const known = [...cached, 'sw.js', 'icons', 'vellumar.wasm.js', ...sent.flatMap((n) => [n + '.gz', n + '.br'])];
-const extra = (await readdir(site)).filter((n) => !known.includes(n));
-if (extra.length) console.log(`make_site: other files in the site folder: ${extra.join(', ')}`);
+// The files under their own names are all there.
+for (const name of PLAIN) if (!existsSync(join(site, name))) throw new Error(`make_site: ${name} was not made`);

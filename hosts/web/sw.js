@@ -26,16 +26,26 @@ function fromNetwork(request) {
   });
 }
 
-// One file of this build, fetched and checked: a login page of a school's or a hotel's network
-// answers 200 for every address, and must never take the program's place. The browser's own
-// cache may answer (the server has it revalidated), since the hash decides.
-async function checkedFile(file) {
-  const response = await fromNetwork(new Request(file.url, { cache: 'no-cache' }));
+// A file whose name carries its hash never changes under that name.
+const HASHED_NAME = /\.[0-9a-f]{8,}\.[a-z0-9]+$/;
+
+async function fetchChecked(file, cache) {
+  const response = await fromNetwork(new Request(file.url, { cache }));
   if (!response.ok) throw new Error(`${file.url}: ${response.status}`);
   const bytes = await response.clone().arrayBuffer();
   const sum = hex(await crypto.subtle.digest('SHA-256', bytes));
   if (sum !== file.sha256) throw new Error(`${file.url}: not this build's file`);
   return response;
+}
+
+// One file of this build, fetched and checked: a login page of a school's or a hotel's network
+// answers 200 for every address, and must never take the program's place. The browser's own
+// cache may answer, since the hash decides: at once for a hashed name (the page has just fetched
+// it), after asking the server for the others. A hashed name the browser kept wrong is fetched
+// again past its cache.
+function checkedFile(file) {
+  if (!HASHED_NAME.test(file.url)) return fetchChecked(file, 'no-cache');
+  return fetchChecked(file, 'default').catch(() => fetchChecked(file, 'reload'));
 }
 
 // Installed only when every file came whole: otherwise the worker before (and its cache) stay.

@@ -9,6 +9,11 @@
   // The module's size before compression, stamped by the build (what the browser counts as it
   // arrives); 0 when unknown, and the page then says no share.
   const MODULE_BYTES = Number('__MODULE_BYTES__') || 0;
+  // The module's file and its script for a page from a folder, under the names the build gave
+  // them (each carries its content's hash).
+  const stamped = (value, plain) => (value.startsWith('__') ? plain : value);
+  const MODULE_FILE = stamped('__MODULE_FILE__', 'vellumar.wasm');
+  const MODULE_SCRIPT = stamped('__MODULE_SCRIPT__', 'vellumar.wasm.js');
   const SEED_LIMIT = 4294967295;
 
   function cssColour(rgb) {
@@ -957,10 +962,10 @@
 
   function fetchModule(imports, done) {
     if (MODULE_BYTES && !navigator.serviceWorker?.controller) showLoading(0);
-    const broken = (why) => fail('Программа не запустилась: не загрузился модуль vellumar.wasm (' + why +
+    const broken = (why) => fail('Программа не запустилась: не загрузился модуль ' + MODULE_FILE + ' (' + why +
       '). Проверьте соединение с сетью и обновите страницу.');
     // The same request as the page's preload link, so the bytes already on their way are used.
-    fetch('vellumar.wasm', { credentials: 'same-origin' }).then((response) => {
+    fetch(MODULE_FILE, { credentials: 'same-origin' }).then((response) => {
       if (!response.ok) throw new Error('HTTP ' + response.status);
       countArrival(response);
       if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
@@ -985,13 +990,13 @@
     instantiateWasm: location.protocol === 'http:' || location.protocol === 'https:' ? fetchModule
       : (imports, done) => {
         const script = document.createElement('script');
-        script.src = 'vellumar.wasm.js';
-        script.onerror = () => window.vellumarScriptFailed('vellumar.wasm.js');
+        script.src = MODULE_SCRIPT;
+        script.onerror = () => window.vellumarScriptFailed(MODULE_SCRIPT);
         script.onload = () => {
           showLoading(1);
           WebAssembly.instantiate(Module.wasmBinary, imports)
             .then((result) => done(result.instance, result.module))
-            .catch((e) => fail('Программа не запустилась: модуль vellumar.wasm.js повреждён (' + e +
+            .catch((e) => fail('Программа не запустилась: модуль ' + MODULE_SCRIPT + ' повреждён (' + e +
               '). Скопируйте папку с программой заново.'));
         };
         document.body.appendChild(script);
