@@ -15,8 +15,8 @@ while IFS= read -r f; do
   if [[ -f $f.br ]]; then br=$(stat -c %s "$f.br"); else br=$raw; fi
   printf '%-34s %10d %10d %10d\n' "$name" "$raw" "$gz" "$br"
   total_raw=$((total_raw + raw)) total_gz=$((total_gz + gz)) total_br=$((total_br + br))
-  # The program: its script, with the module inside it or beside it.
-  if [[ $name == vellumar.wasm || $name == vellumar.js ]]; then
+  # The program: its script and the module beside it (names carry their hash: vellumar.HASH.js).
+  if [[ $name =~ ^vellumar\.[0-9a-f]{8,}\.(wasm|js)$ ]]; then
     program_raw=$((program_raw + raw)) program_gz=$((program_gz + gz)) program_br=$((program_br + br))
   fi
 done < <(find "$site" -type f ! -name '*.gz' ! -name '*.br' | sort)

@@ -62,9 +62,13 @@ mkdir -p "$web_build"
   cmake --build "$web_build" --target vellumar_site -j"$(nproc)" >"$web_build/build.log" 2>&1 ||
     { tail -n 40 "$web_build/build.log" >&2; exit 1; }
 ) || fail "the browser build failed"
-for f in index.html vellumar.js vellumar.wasm vellumar.wasm.js vellumar_host.js key_translation.js sw.js manifest.webmanifest \
-  icons/vellumar-192.png icons/vellumar-512.png; do
+for f in index.html sw.js manifest.webmanifest; do
   [[ -f $site/$f ]] || fail "the browser build did not make $site/$f"
+done
+# The other files' names carry their hash (vellumar.0123abcdef01.wasm).
+for f in vellumar.wasm vellumar.js vellumar.wasm.js vellumar_host.js key_translation.js \
+  icons/vellumar-192.png icons/vellumar-512.png; do
+  compgen -G "$site/${f%.*}.[0-9a-f]*.${f##*.}" >/dev/null || fail "the browser build did not make $site/$f"
 done
 
 install_packages

@@ -346,7 +346,7 @@ describe('keys typed before the program has loaded', () => {
       const held = new Promise((done) => {
         release = done;
       });
-      await slow.page.route('**/vellumar.wasm', async (route) => {
+      await slow.page.route(/\/vellumar\.[0-9a-f]+\.wasm$/, async (route) => {
         await held;
         await route.continue();
       });

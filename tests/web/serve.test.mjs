@@ -1,5 +1,6 @@
 // The project's server: compressed copies by Accept-Encoding, caching headers, revalidation, files outside the folder.
 import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
 import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -8,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 import { IMMUTABLE, REVALIDATE, acceptedEncodings, serveFolder } from '../../hosts/web/serve.mjs';
+import { HASH_DIGITS, PLAIN_NAMES, siteFile } from './site_files.mjs';
 
 const siteDir = process.env.VELLUMAR_SITE_DIR;
 if (!siteDir) throw new Error('set VELLUMAR_SITE_DIR');
@@ -55,7 +57,7 @@ describe('the server', () => {
 
   it('sends every text and the module compressed to a browser that takes it, the same bytes once decoded', async () => {
     const names = (await readdir(siteDir)).filter((n) => /\.(html|js|wasm|webmanifest)$/.test(n));
-    assert.ok(names.includes('vellumar.wasm') && names.includes('index.html'));
+    assert.ok(names.includes(siteFile(siteDir, 'vellumar.wasm')) && names.includes('index.html'));
     for (const [accept, encoding] of [['gzip, deflate, br', 'br'], ['gzip, deflate', 'gzip'], ['br;q=0, gzip', 'gzip'], ['', undefined]]) {
       for (const name of names) {
         const answer = await get(port, '/' + name, { 'accept-encoding': accept });
@@ -65,11 +67,48 @@ describe('the server', () => {
         assert.equal(answer.headers.vary, 'Accept-Encoding', where);
         assert.equal(Number(answer.headers['content-length']), answer.body.length, where);
         assert.ok(decoded(answer).equals(await readFile(join(siteDir, name))), `${where}: the file's bytes`);
-        if (encoding && name === 'vellumar.wasm') assert.ok(answer.body.length < decoded(answer).length / 3, where);
+        if (encoding && name.endsWith('.wasm')) assert.ok(answer.body.length < decoded(answer).length / 3, where);
       }
     }
-    const icon = await get(port, '/icons/vellumar-192.png', { 'accept-encoding': 'gzip, br' });
+    const icon = await get(port, '/' + siteFile(siteDir, 'icons/vellumar-192.png'), { 'accept-encoding': 'gzip, br' });
     assert.equal(icon.headers['content-encoding'], undefined, 'a PNG is compressed already');
+  });
+
+  it('names every file but the page, the worker and the manifest after its content, and lets browsers keep those for good', async () => {
+    const files = [];
+    for (const folder of ['.', 'icons']) {
+      for (const name of await readdir(join(siteDir, folder), { withFileTypes: true })) {
+        if (name.isFile() && !/\.(br|gz)$/.test(name.name)) files.push(folder === '.' ? name.name : `${folder}/${name.name}`);
+      }
+    }
+    const hashed = files.filter((name) => !PLAIN_NAMES.includes(name));
+    assert.deepEqual(files.filter((name) => PLAIN_NAMES.includes(name)).sort(), [...PLAIN_NAMES].sort());
+    assert.ok(hashed.length >= 8, `the module, its scripts and the icons: ${hashed.join(', ')}`);
+    for (const name of hashed) {
+      const sum = createHash('sha256').update(await readFile(join(siteDir, name))).digest('hex');
+      const digits = name.match(/\.([0-9a-f]+)\.[a-z0-9]+$/);
+      assert.equal(digits?.[1], sum.slice(0, HASH_DIGITS), `${name}: its name carries its hash`);
+      const answer = await get(port, '/' + name, { 'accept-encoding': 'br' });
+      assert.equal(answer.status, 200, name);
+      assert.equal(answer.headers['cache-control'], IMMUTABLE, name);
+    }
+    for (const name of PLAIN_NAMES) {
+      assert.equal((await get(port, '/' + name)).headers['cache-control'], REVALIDATE, name);
+    }
+    // The page, the glue, the manifest and the worker name this build's files, and only those.
+    const index = await readFile(join(siteDir, 'index.html'), 'utf8');
+    for (const plain of ['key_translation.js', 'vellumar_host.js', 'vellumar.js', 'vellumar.wasm', 'icons/vellumar-192.png']) {
+      assert.ok(index.includes(`'${siteFile(siteDir, plain)}'`) || index.includes(`"${siteFile(siteDir, plain)}"`), `index.html names ${plain}`);
+    }
+    const host = await readFile(join(siteDir, siteFile(siteDir, 'vellumar_host.js')), 'utf8');
+    for (const plain of ['vellumar.wasm', 'vellumar.wasm.js']) assert.ok(host.includes(`'${siteFile(siteDir, plain)}'`), `the host script names ${plain}`);
+    const manifest = JSON.parse(await readFile(join(siteDir, 'manifest.webmanifest'), 'utf8'));
+    assert.ok(manifest.icons.every((icon) => hashed.includes(icon.src)), 'the manifest names the icons');
+    const worker = await readFile(join(siteDir, 'sw.js'), 'utf8');
+    const listed = JSON.parse(worker.match(/const FILES = (.*);/)[1]).map((f) => f.url.replace(/^\.\//, ''));
+    const expected = ['', 'index.html', 'manifest.webmanifest',
+      ...hashed.filter((name) => name !== siteFile(siteDir, 'vellumar.wasm.js'))];
+    assert.deepEqual(listed.sort(), expected.sort(), 'the worker keeps this build\'s files');
   });
 
   it('has the page revalidated, answering "not modified" while it is the same', async () => {

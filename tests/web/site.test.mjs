@@ -1,11 +1,12 @@
 // The web site as users meet it: from a folder, offline, on every screen size, by touch, with shared links, readable.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { cp, mkdir, mkdtemp, readFile, rm, symlink, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { promisify } from 'node:util';
 import { after, before, describe, it } from 'node:test';
 
 import { serveFolder } from '../../hosts/web/serve.mjs';
@@ -14,6 +15,7 @@ import {
   HEIGHT, PALETTE, WIDTH, assertSameScreen, runDesktop,
 } from './desktop_reference.mjs';
 import { decodeRgbPng } from './png.mjs';
+import { siteFile } from './site_files.mjs';
 
 const binary = process.env.VELLUMAR_BINARY;
 const siteDir = process.env.VELLUMAR_SITE_DIR;
@@ -157,9 +159,9 @@ describe('the site opened from a folder', () => {
 describe('a program that cannot start', () => {
   // [what is wrong, how to break a copy of the site, a script run before the page's own, what the page must name]
   const CASES = [
-    ['the program\'s script is missing', ['vellumar.js'], null, 'vellumar.js'],
-    ['the module of a page from a folder is missing', ['vellumar.wasm.js'], null, 'vellumar.wasm.js'],
-    ['the page\'s host script is missing', ['vellumar_host.js'], null, 'vellumar_host.js'],
+    ['the program\'s script is missing', ['vellumar.js'], null, siteFile(siteDir, 'vellumar.js')],
+    ['the module of a page from a folder is missing', ['vellumar.wasm.js'], null, siteFile(siteDir, 'vellumar.wasm.js')],
+    ['the page\'s host script is missing', ['vellumar_host.js'], null, siteFile(siteDir, 'vellumar_host.js')],
     ['the browser has no WebAssembly', [], 'delete globalThis.WebAssembly;', 'WebAssembly'],
   ];
   for (const [title, missing, initScript, named] of CASES) {
@@ -168,7 +170,7 @@ describe('a program that cannot start', () => {
       const context = await session.browser.newContext();
       try {
         await cp(siteDir, copy, { recursive: true });
-        for (const name of missing) await rm(join(copy, name));
+        for (const name of missing) await rm(join(copy, siteFile(copy, name)));
         if (initScript) await context.addInitScript(initScript);
         const page = await context.newPage();
         await page.goto(pathToFileURL(join(copy, 'index.html')).href);
@@ -189,13 +191,14 @@ describe('a program that cannot start', () => {
     const site = await servedCopy();
     const context = await session.browser.newContext();
     try {
-      for (const suffix of ['', '.br', '.gz']) await rm(join(site.copy, 'vellumar.wasm' + suffix));
+      const module = siteFile(site.copy, 'vellumar.wasm');
+      for (const suffix of ['', '.br', '.gz']) await rm(join(site.copy, module + suffix));
       const page = await context.newPage();
       await page.goto(site.url);
       const notice = page.locator('#notice.error');
       await notice.waitFor({ timeout: 10000 });
       const text = await notice.textContent();
-      assert.match(text, /^Программа не запустилась: не загрузился модуль vellumar\.wasm \(HTTP 404\)/, text);
+      assert.ok(text.startsWith(`Программа не запустилась: не загрузился модуль ${module} (HTTP 404)`), text);
       assert.match(text, /обновите страницу/, text);
       assert.equal(await page.locator('#loading').count(), 0, 'no loading line over the error');
     } finally {
@@ -234,23 +237,36 @@ async function servedCopy() {
   };
 }
 
-// A new build in the copy: another page, stamped into the worker with its hash and a version
-// of its own, as the build does.
+const SOURCE_DIR = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+// emscripten's output beside the site, which the build makes the site from.
+const MODULE_DIR = join(siteDir, '..', 'module');
+
+// A new build in the copy, made as the build makes one: another page and another host script
+// (so new hashed names), with the same module.
 async function newBuild(copy) {
-  const index = join(copy, 'index.html');
-  const page = (await readFile(index, 'utf8')).replace('<title>', '<meta name="build" content="second">\n<title>');
-  await writeFile(index, page);
-  await rm(index + '.gz', { force: true });
-  await rm(index + '.br', { force: true });
-  const worker = join(copy, 'sw.js');
-  const before = await readFile(index.replace('index.html', 'sw.js'), 'utf8');
-  const files = JSON.parse(before.match(/const FILES = (.*);/)[1]);
-  const sum = createHash('sha256').update(page).digest('hex');
-  for (const file of files) if (file.url === './' || file.url === './index.html') file.sha256 = sum;
-  await writeFile(worker, before.replace(/const VERSION = '([^']*)'/, "const VERSION = '$1-second'")
-    .replace(/const FILES = .*;/, `const FILES = ${JSON.stringify(files)};`));
-  await rm(worker + '.gz', { force: true });
-  await rm(worker + '.br', { force: true });
+  const source = await mkdtemp(join(tmpdir(), 'vellumar-source-'));
+  try {
+    await mkdir(join(source, 'hosts/web'), { recursive: true });
+    await symlink(join(SOURCE_DIR, 'assets'), join(source, 'assets'));
+    for (const name of ['index.html', 'vellumar_host.js', 'key_translation.js', 'sw.js']) {
+      let text = await readFile(join(SOURCE_DIR, 'hosts/web', name), 'utf8');
+      if (name === 'index.html') text = text.replace('<title>', '<meta name="build" content="second">\n<title>');
+      if (name === 'vellumar_host.js') text += '// the second build\n';
+      await writeFile(join(source, 'hosts/web', name), text);
+    }
+    await promisify(execFile)(process.execPath, [join(SOURCE_DIR, 'hosts/web/make_site.mjs'), source, MODULE_DIR, copy, 'second']);
+  } finally {
+    await rm(source, { recursive: true, force: true });
+  }
+}
+
+// The addresses the worker of the site in `folder` keeps, and the name of its cache.
+async function workerFiles(folder, origin) {
+  const worker = await readFile(join(folder, 'sw.js'), 'utf8');
+  return {
+    cache: 'vellumar-' + worker.match(/const VERSION = '([^']*)'/)[1],
+    urls: JSON.parse(worker.match(/const FILES = (.*);/)[1]).map((f) => new URL(f.url, origin + '/').href).sort(),
+  };
 }
 
 describe('the site offline', () => {
@@ -295,17 +311,27 @@ describe('the site offline', () => {
       assert.deepEqual(fromNetwork, [], 'nothing waits for the network');
 
       // A new build: fetched in the background while the old one runs, which says so; the next
-      // start is the new build, offline too.
+      // start is the new build, offline too, and the worker keeps its files in place of the old.
+      const origin = `http://127.0.0.1:${site.port}`;
+      const old = await workerFiles(site.copy, origin);
+      // The page's own look for a new worker (at its first key wait) is over before the build.
+      await page.page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.update()));
       await newBuild(site.copy);
+      const fresh = await workerFiles(site.copy, origin);
+      const oldHost = old.urls.find((url) => /vellumar_host\./.test(url));
+      assert.ok(oldHost && !fresh.urls.includes(oldHost), 'the new build names its host script anew');
       await reload(page);
       const secondBuild = () => page.page.evaluate(() => document.querySelector('meta[name="build"]') !== null);
       assert.equal(await secondBuild(), false, 'the build that was cached starts');
       await page.page.waitForFunction(() => VellumarHost.state.updateReady, null, { timeout: 20000 });
       assert.match(await page.page.textContent('#notice'), /новая версия/);
-      await page.page.waitForFunction(async () => {
+      await page.page.waitForFunction(async (cache) => {
         const names = await caches.keys();
-        return names.length === 1 && names[0].endsWith('-second');
-      }, null, { timeout: 20000, polling: 100 });
+        return names.length === 1 && names[0] === cache;
+      }, fresh.cache, { timeout: 20000, polling: 100 });
+      const kept = await page.page.evaluate(async (cache) => (await (await caches.open(cache)).keys())
+        .map((request) => request.url).sort(), fresh.cache);
+      assert.deepEqual(kept, fresh.urls, 'the cache holds the new build\'s files, and none of the old');
       await reload(page);
       assert.ok(await secondBuild(), 'the new build at the next start');
       await site.stop();
