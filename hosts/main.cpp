@@ -52,7 +52,7 @@ int RunWindow(const vellumar::CommandLine& line) {
     if (auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) {
       return entry(line);
     }
-    errors += "\n  " + vellumar::Utf8FromPath(path) + ": no window entry";
+    errors += "\n  " + vellumar::Utf8FromPath(path) + ": " + vellumar::Tr("no window entry");
   }
   std::cerr << "vellumar: " << vellumar::Tr("the window host could not be loaded:") << errors
             << "\nvellumar: "
@@ -75,11 +75,18 @@ int RunWindow(const vellumar::CommandLine&) {
 }
 #endif
 
+// The out-of-memory line, made in the user's language at start-up: when it is needed nothing
+// may allocate.
+const std::string& OutOfMemoryLine() {
+  static const std::string line = "vellumar: " + vellumar::Tr("out of memory") + "\n";
+  return line;
+}
+
 // Memory outside the program's own heap budget ran out: one line and status 1 rather than an
 // abort. Nothing here may allocate.
 void OutOfMemory() {
-  constexpr std::string_view kMessage = "vellumar: out of memory\n";
-  const ssize_t written = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  const std::string& message = OutOfMemoryLine();
+  const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   static_cast<void>(written);
   std::_Exit(vellumar::kStatusFailed);
 }
@@ -124,8 +131,9 @@ bool StackIsEnough() {
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   vellumar::PrepareStandardStreams();
-  std::set_new_handler(OutOfMemory);
   vellumar::StartTranslation();
+  static_cast<void>(OutOfMemoryLine());
+  std::set_new_handler(OutOfMemory);
   if (!StackIsEnough()) return vellumar::kStatusFailed;
   std::vector<std::string> arguments = vellumar::Utf8Arguments(argc, argv);
   std::vector<char*> utf8_argv;
