@@ -18,6 +18,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/utf8_path.h"
 #include "shell/command_line.h"
+#include "shell/guide.h"
 #include "shell/install_paths.h"
 #include "shell/settings_file.h"
 #include "shell/system_arguments.h"
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
       return vellumar::PrintToStdout(vellumar::UsageText());
     case vellumar::RunKind::kVersion:
       return vellumar::PrintToStdout(vellumar::VersionText());
+    case vellumar::RunKind::kGuide:
+      return vellumar::OpenGuide();
     case vellumar::RunKind::kHeadless:
       return vellumar::HeadlessMain(line);
     case vellumar::RunKind::kWindow:
