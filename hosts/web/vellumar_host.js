@@ -680,7 +680,7 @@
     try {
       return decodeURIComponent(hash.slice('#keys='.length));
     } catch (e) {
-      badKeyLink('the link is not a valid %-encoded text');
+      badKeyLink('в адресе после #keys= испорчены %-коды');
       return null;
     }
   }
@@ -1078,7 +1078,7 @@
         return {};
       },
     onAbort: (what) => {
-      host.errorLine('Aborted: ' + what);
+      host.errorLine('Программа остановлена: ' + what);
       fail('Программа остановилась из-за внутренней ошибки (' + what + '). Обновите страницу, ' +
         'чтобы начать снова; если ошибка повторяется, откройте страницу в другом браузере.');
     },
