@@ -5,6 +5,8 @@
 #endif
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,17 +78,33 @@ int RunWindow(const vellumar::CommandLine&) {
 }
 #endif
 
-// The out-of-memory line, made in the user's language at start-up: when it is needed nothing
-// may allocate.
-const std::string& OutOfMemoryLine() {
-  static const std::string line = "vellumar: " + vellumar::Tr("out of memory") + "\n";
+// The out-of-memory line in the user's language, made at start-up into a buffer of its own:
+// when it is needed nothing may allocate. Until it is made the English line stands.
+struct OutOfMemoryLine {
+  std::array<char, 256> text{};
+  std::size_t size = 0;
+};
+
+OutOfMemoryLine& TheOutOfMemoryLine() {
+  static OutOfMemoryLine line;
   return line;
+}
+
+void PrepareOutOfMemoryLine() {
+  const std::string line = "vellumar: " + vellumar::Tr("out of memory") + "\n";
+  OutOfMemoryLine& kept = TheOutOfMemoryLine();
+  if (line.size() > kept.text.size()) return;
+  std::copy(line.begin(), line.end(), kept.text.begin());
+  kept.size = line.size();
 }
 
 // Memory outside the program's own heap budget ran out: one line and status 1 rather than an
 // abort. Nothing here may allocate.
 void OutOfMemory() {
-  const std::string& message = OutOfMemoryLine();
+  constexpr std::string_view kEnglish = "vellumar: out of memory\n";
+  const OutOfMemoryLine& line = TheOutOfMemoryLine();
+  const std::string_view message =
+      line.size > 0 ? std::string_view(line.text.data(), line.size) : kEnglish;
   const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   static_cast<void>(written);
   std::_Exit(vellumar::kStatusFailed);
@@ -132,9 +150,9 @@ bool StackIsEnough() {
 int main(int argc, char** argv) {
   KeepSignalsFromEndingWrites();
   vellumar::PrepareStandardStreams();
-  vellumar::StartTranslation();
-  static_cast<void>(OutOfMemoryLine());
   std::set_new_handler(OutOfMemory);
+  vellumar::StartTranslation();
+  PrepareOutOfMemoryLine();
   if (!StackIsEnough()) return vellumar::kStatusFailed;
   std::vector<std::string> arguments = vellumar::Utf8Arguments(argc, argv);
   std::vector<char*> utf8_argv;

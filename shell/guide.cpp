@@ -2,9 +2,10 @@
 #include "shell/guide.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
-#else
+// ShellExecuteW; after windows.h, which it needs.
+#include <shellapi.h>
+#elif !defined(__EMSCRIPTEN__)
 #include <spawn.h>
 #include <sys/wait.h>
 #endif
@@ -22,7 +23,7 @@
 #include "shell/message_text.h"
 #include "shell/translation.h"
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 extern char** environ;
 #endif
 
@@ -42,6 +43,12 @@ bool OpenWithTheDesktop(const std::filesystem::path& page, std::string& why) {
       ::ShellExecuteW(nullptr, L"open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return true;
   why = Tr("the Windows shell could not open it (error {})", {std::to_string(result)});
+  return false;
+}
+#elif defined(__EMSCRIPTEN__)
+// The headless program under node has no desktop to show a page on.
+bool OpenWithTheDesktop(const std::filesystem::path&, std::string& why) {
+  why = Tr("cannot start xdg-open: {}", {std::strerror(ENOSYS)});
   return false;
 }
 #else

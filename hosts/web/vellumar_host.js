@@ -631,25 +631,24 @@
     }
   }
 
-  // fullscreen = yes: browsers enter full screen only in answer to the user's own key or tap,
-  // so the page asks for it at the first one and says so meanwhile.
+  // fullscreen = yes|no is how the page was left: the full-screen button (or F11's way out,
+  // Esc) keeps it. Browsers enter full screen only in answer to the user's own key or tap, so
+  // with yes the page asks for it at the first one and says so meanwhile.
   function setUpFullscreenSetting(full) {
-    const box = document.getElementById('fullscreen-start');
     const root = document.documentElement;
     const request = root.requestFullscreen || root.webkitRequestFullscreen;
-    if (!box) return;
-    if (!request) {
-      box.closest('label').hidden = true;
-      return;
-    }
-    box.checked = settings.fullscreen === 'yes';
-    box.addEventListener('change', () => changeSetting('fullscreen', box.checked ? 'yes' : 'no'));
-    if (settings.fullscreen !== 'yes') return;
-    showNotice('Программа откроется во весь экран при первом нажатии клавиши или касании: ' +
+    if (!request) return;
+    let asking = settings.fullscreen === 'yes';
+    document.addEventListener('fullscreenchange', () => {
+      changeSetting('fullscreen', document.fullscreenElement ? 'yes' : 'no');
+    });
+    if (!asking) return;
+    showNotice('Страница развернётся во весь экран при первом нажатии клавиши или касании: ' +
       'браузер разрешает полноэкранный режим только после действия пользователя.', false, true);
     const firstGesture = (e) => {
-      // The switch itself, and the full-screen button, which does its own asking.
-      if (e.target === box || e.target === full) return;
+      // The full-screen button does its own asking.
+      if (!asking || e.target === full) return;
+      asking = false;
       document.removeEventListener('keydown', firstGesture, true);
       document.removeEventListener('pointerdown', firstGesture, true);
       if (document.fullscreenElement || document.webkitFullscreenElement) return;

@@ -1,5 +1,6 @@
 // The page's settings: one store in the browser in the settings file's own "name = value" form,
-// kept over a reload, taken over from earlier versions' keys, full screen at the first key.
+// kept over a reload, taken over from earlier versions' keys, full screen as it was left, at the
+// first key.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
@@ -24,7 +25,7 @@ async function controls(page) {
   return page.page.evaluate(() => ({
     mute: document.getElementById('sound').getAttribute('aria-pressed') === 'false',
     encoding: document.getElementById('report-encoding').value,
-    fullscreen: document.getElementById('fullscreen-start').checked,
+    fullscreen: /^fullscreen = yes$/m.test(localStorage.getItem('vellumar.settings') || ''),
   }));
 }
 
@@ -34,20 +35,24 @@ async function reload(page) {
 }
 
 describe('the page\'s settings', () => {
-  it('are kept over a reload, each through its control, as settings-file lines', async () => {
+  it('are kept over a reload, each through its control (full screen as it was left), as settings-file lines', async () => {
     const page = await ProgramPage.open(session, SEED);
     try {
       assert.deepEqual(await controls(page), { mute: false, encoding: 'cp866', fullscreen: false });
       await page.page.locator('#sound').click();
       await page.page.selectOption('#report-encoding', 'utf-8');
-      await page.page.locator('#fullscreen-start').check();
+      await page.page.locator('#full-screen').click();
+      await page.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
       assert.equal(await page.page.evaluate((key) => localStorage.getItem(key), STORE),
         'fullscreen = yes\nmute = yes\nreport-encoding = utf-8\n');
       await reload(page);
       assert.deepEqual(await controls(page), { mute: true, encoding: 'utf-8', fullscreen: true });
       // And back: each one alone.
       await page.page.locator('#sound').click();
-      await page.page.locator('#fullscreen-start').uncheck();
+      await page.page.keyboard.press('F2');  // the first key takes the page back to full screen
+      await page.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+      await page.page.locator('#full-screen').click();
+      await page.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
       await reload(page);
       assert.deepEqual(await controls(page), { mute: false, encoding: 'utf-8', fullscreen: false });
       assert.deepEqual(page.errors, []);
