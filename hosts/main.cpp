@@ -5,6 +5,8 @@
 #endif
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/utf8_path.h"
 #include "shell/command_line.h"
+#include "shell/guide.h"
 #include "shell/install_paths.h"
 #include "shell/settings_file.h"
 #include "shell/system_arguments.h"
@@ -52,7 +55,7 @@ int RunWindow(const vellumar::CommandLine& line) {
     if (auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName))) {
       return entry(line);
     }
-    errors += "\n  " + vellumar::Utf8FromPath(path) + ": no window entry";
+    errors += "\n  " + vellumar::Utf8FromPath(path) + ": " + vellumar::Tr("no window entry");
   }
   std::cerr << "vellumar: " << vellumar::Tr("the window host could not be loaded:") << errors
             << "\nvellumar: "
@@ -75,11 +78,34 @@ int RunWindow(const vellumar::CommandLine&) {
 }
 #endif
 
+// The out-of-memory line in the user's language, made at start-up into a buffer of its own:
+// when it is needed nothing may allocate. Until it is made the English line stands.
+struct OutOfMemoryLine {
+  std::array<char, 256> text{};
+  std::size_t size = 0;
+};
+
+OutOfMemoryLine& TheOutOfMemoryLine() {
+  static OutOfMemoryLine line;
+  return line;
+}
+
+void PrepareOutOfMemoryLine() {
+  const std::string line = "vellumar: " + vellumar::Tr("out of memory") + "\n";
+  OutOfMemoryLine& kept = TheOutOfMemoryLine();
+  if (line.size() > kept.text.size()) return;
+  std::copy(line.begin(), line.end(), kept.text.begin());
+  kept.size = line.size();
+}
+
 // Memory outside the program's own heap budget ran out: one line and status 1 rather than an
 // abort. Nothing here may allocate.
 void OutOfMemory() {
-  constexpr std::string_view kMessage = "vellumar: out of memory\n";
-  const ssize_t written = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  constexpr std::string_view kEnglish = "vellumar: out of memory\n";
+  const OutOfMemoryLine& line = TheOutOfMemoryLine();
+  const std::string_view message =
+      line.size > 0 ? std::string_view(line.text.data(), line.size) : kEnglish;
+  const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
   static_cast<void>(written);
   std::_Exit(vellumar::kStatusFailed);
 }
@@ -126,6 +152,7 @@ int main(int argc, char** argv) {
   vellumar::PrepareStandardStreams();
   std::set_new_handler(OutOfMemory);
   vellumar::StartTranslation();
+  PrepareOutOfMemoryLine();
   if (!StackIsEnough()) return vellumar::kStatusFailed;
   std::vector<std::string> arguments = vellumar::Utf8Arguments(argc, argv);
   std::vector<char*> utf8_argv;
@@ -147,6 +174,8 @@ int main(int argc, char** argv) {
       return vellumar::PrintToStdout(vellumar::UsageText());
     case vellumar::RunKind::kVersion:
       return vellumar::PrintToStdout(vellumar::VersionText());
+    case vellumar::RunKind::kGuide:
+      return vellumar::OpenGuide();
     case vellumar::RunKind::kHeadless:
       return vellumar::HeadlessMain(line);
     case vellumar::RunKind::kWindow:

@@ -7,6 +7,9 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # the lintian overrides say why a tag is meant.
   configure_file("${CPACK_VELLUMAR_LINTIAN_OVERRIDES}"
     "${root}/${CPACK_VELLUMAR_DATADIR}/lintian/overrides/vellumar" COPYONLY)
+  # The guide's pages are registered with the system's documentation index.
+  configure_file("${CPACK_VELLUMAR_DOC_BASE}"
+    "${root}/${CPACK_VELLUMAR_DATADIR}/doc-base/vellumar" COPYONLY)
 
   # The dependencies are those of the executable and the module as staged.
   file(GLOB_RECURSE staged LIST_DIRECTORIES false "${root}/*")

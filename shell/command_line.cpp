@@ -96,6 +96,9 @@ const Option* FindOption(std::string_view spelling, bool headless) {
   return nullptr;
 }
 
+// Opens the guide and nothing else: given alone.
+constexpr std::string_view kGuideOption = "--guide";
+
 bool IsHelpOrVersion(std::string_view arg) {
   return arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version";
 }
@@ -194,7 +197,7 @@ std::optional<ReportEncoding> ParseReportEncoding(std::string_view text) {
 bool AsksForTheWindow(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--headless" || IsHelpOrVersion(arg)) return false;
+    if (arg == "--headless" || arg == kGuideOption || IsHelpOrVersion(arg)) return false;
   }
   return true;
 }
@@ -204,6 +207,12 @@ CommandLine ReadCommandLine(int argc, char** argv, const CommandLine& defaults) 
   if (argc == 2 && IsHelpOrVersion(argv[1])) {
     const std::string_view arg = argv[1];
     line.run = arg == "-h" || arg == "--help" ? RunKind::kHelp : RunKind::kVersion;
+    return line;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != kGuideOption) continue;
+    if (argc != 2) throw Refusal(Tr("{} is given alone", {argv[i]}));
+    line.run = RunKind::kGuide;
     return line;
   }
   bool headless = false;
@@ -355,6 +364,7 @@ Usage:
                       [--heap-limit BYTES] [--time-limit MS] [--mute] [--text-log FILE]
   vellumar -h | --help
   vellumar -V | --version
+  vellumar --guide
 
 In a window:
   --scale integer      the largest whole multiple of 640x480 that fits, on black
@@ -420,8 +430,9 @@ Settings: the window reads $XDG_CONFIG_HOME/vellumar/vellumar.conf (else
 The command line wins over the file; a file that cannot be used is reported in one line
 and the defaults are used. A headless run reads no settings.
 
-The guide: GUIDE.ru.md (in Russian) and GUIDE.md in share/doc/vellumar of the installed
-tree (/usr/share/doc/vellumar from the packages).
+The guide: vellumar --guide opens it in the browser, in Russian for a Russian user (also
+the menu entry's action); GUIDE.ru.html and GUIDE.html (and .md) are in share/doc/vellumar
+of the installed tree (/usr/share/doc/vellumar from the packages).
 
 Key scripts are tokens separated by white space; # starts a comment to the end of the line.
   F1..F10 Enter Esc Space Backspace Tab Left Right Up Down Home End PgUp PgDn Ins Del

@@ -33,6 +33,7 @@ enum class RunKind {
   kHeadless,  // --headless
   kHelp,      // -h or --help, given alone (beside --headless at most)
   kVersion,   // -V or --version, the same
+  kGuide,     // --guide, given alone: open the user's guide
 };
 
 // Every option as read. An option that the run does not take is refused, so the fields of the

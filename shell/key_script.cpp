@@ -14,6 +14,7 @@
 #include "platform/key_queue.h"
 #include "platform/output_file.h"
 #include "shell/message_text.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -49,15 +50,15 @@ class ScriptReader {
         ReadWord();
       }
     }
-    if (group_) Fail(group_line_, "unterminated group \"[\"");
+    if (group_) Fail(group_line_, Tr("unterminated group \"[\""));
     return std::move(script_);
   }
 
  private:
   // The message names the token as written, escaped: a NUL would cut it short and an ESC would
-  // reach the terminal.
+  // reach the terminal. `what` is already in the user's language.
   [[noreturn]] static void Fail(std::size_t line, const std::string& what) {
-    throw KeyScriptError("line " + std::to_string(line) + ": " + EscapedForMessage(what));
+    throw KeyScriptError(EscapedForMessage(Tr("line {}: {}", {std::to_string(line), what})));
   }
   static std::string Quote(std::string_view token) { return "\"" + std::string(token) + "\""; }
 
@@ -90,7 +91,7 @@ class ScriptReader {
     const std::size_t start = pos_++;
     for (;;) {
       if (pos_ >= text_.size() || text_[pos_] == '\n') {
-        Fail(line_, "unterminated quote " + std::string(text_.substr(start, pos_ - start)));
+        Fail(line_, Tr("unterminated quote {}", {text_.substr(start, pos_ - start)}));
       }
       const char c = text_[pos_];
       if (c == '"') {
@@ -99,15 +100,15 @@ class ScriptReader {
       }
       if (c == '\\') {
         if (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n') {
-          Fail(line_, "unterminated quote " + std::string(text_.substr(start, pos_ + 1 - start)));
+          Fail(line_, Tr("unterminated quote {}", {text_.substr(start, pos_ + 1 - start)}));
         }
         const char escaped = text_[pos_ + 1];
         if (escaped != '"' && escaped != '\\') {
           std::size_t end = pos_ + 1;
           DecodeUtf8(text_, end);  // name the whole escaped character, even if it is not ASCII
           if (end == pos_ + 1) ++end;
-          Fail(line_, "bad escape " + Quote(text_.substr(pos_, end - pos_)) + " in " +
-                          std::string(QuotedTokenFrom(start)));
+          Fail(line_, Tr("bad escape {} in {}",
+                         {Quote(text_.substr(pos_, end - pos_)), QuotedTokenFrom(start)}));
         }
         AddTyped(static_cast<unsigned char>(escaped));
         pos_ += 2;
@@ -115,11 +116,12 @@ class ScriptReader {
       }
       const std::size_t char_start = pos_;
       const auto cp = DecodeUtf8(text_, pos_);
-      if (!cp) Fail(line_, "malformed UTF-8 in " + std::string(QuotedTokenFrom(start)));
+      if (!cp) Fail(line_, Tr("malformed UTF-8 in {}", {QuotedTokenFrom(start)}));
       const auto byte = Cp866FromCodePoint(*cp);
       if (!byte) {
-        Fail(line_, "the character " + Quote(text_.substr(char_start, pos_ - char_start)) + " in " +
-                        std::string(QuotedTokenFrom(start)) + " is outside code page 866");
+        Fail(line_,
+             Tr("the character {} in {} is outside code page 866",
+                {Quote(text_.substr(char_start, pos_ - char_start)), QuotedTokenFrom(start)}));
       }
       AddTyped(*byte);
     }
@@ -149,9 +151,9 @@ class ScriptReader {
     const std::string lower = Lower(token);
 
     if (lower.starts_with("wait:")) {
-      if (group_) Fail(line_, Quote(token) + " inside a group");
+      if (group_) Fail(line_, Tr("{} inside a group", {Quote(token)}));
       const auto ms = ParseDecimal(token.substr(5));
-      if (!ms) Fail(line_, "bad number " + Quote(token));
+      if (!ms) Fail(line_, Tr("bad number {}", {Quote(token)}));
       // Waits written one after another add up.
       const std::uint64_t before = pending_wait_.value_or(0);
       pending_wait_ = before > std::numeric_limits<std::uint64_t>::max() - *ms
@@ -160,27 +162,27 @@ class ScriptReader {
       return;
     }
     if (lower.starts_with("shot:")) {
-      if (group_) Fail(line_, Quote(token) + " inside a group");
-      if (token.size() == 5) Fail(line_, Quote(token) + " needs a file name");
+      if (group_) Fail(line_, Tr("{} inside a group", {Quote(token)}));
+      if (token.size() == 5) Fail(line_, Tr("{} needs a file name", {Quote(token)}));
       script_.items.AddShot(token.substr(5), pending_wait_);
       pending_wait_.reset();
       return;
     }
     if (lower.starts_with("0x")) {
       const auto word = ParseHexWord(token.substr(2));
-      if (!word) Fail(line_, "bad number " + Quote(token));
+      if (!word) Fail(line_, Tr("bad number {}", {Quote(token)}));
       AddKey(KeyCode(*word));
       return;
     }
     if (const auto named = ParseKeyName(token)) {
       const auto word = NamedKeyWord(*named);
       if (!word) {
-        Fail(line_, Quote(token) + " has no key word on the standard BIOS keyboard service");
+        Fail(line_, Tr("{} has no key word on the standard BIOS keyboard service", {Quote(token)}));
       }
       AddKey(*word);
       return;
     }
-    Fail(line_, "unknown key name " + Quote(token));
+    Fail(line_, Tr("unknown key name {}", {Quote(token)}));
   }
 
   static std::optional<std::uint64_t> ParseDecimal(std::string_view digits) {
@@ -208,7 +210,7 @@ class ScriptReader {
   }
 
   void OpenGroup(std::size_t line) {
-    if (group_) Fail(line, "nested group \"[\": groups cannot hold groups");
+    if (group_) Fail(line, Tr("nested group \"[\": groups cannot hold groups"));
     group_.emplace();
     group_->wait_ms = pending_wait_;
     pending_wait_.reset();
@@ -216,7 +218,7 @@ class ScriptReader {
   }
 
   void CloseGroup(std::size_t line) {
-    if (!group_) Fail(line, "\"]\" without an open group");
+    if (!group_) Fail(line, Tr("\"]\" without an open group"));
     // An empty group types nothing; a wait written before it still waits for the next item.
     if (group_->keys.empty()) {
       pending_wait_ = group_->wait_ms;
@@ -231,8 +233,9 @@ class ScriptReader {
   void AddKey(KeyCode key, std::optional<unsigned char> typed = std::nullopt) {
     if (group_) {
       if (group_->keys.size() == KeyQueue::kCapacity) {
-        Fail(group_line_, "the group \"[\" holds more than " + std::to_string(KeyQueue::kCapacity) +
-                              " keys, more than the type-ahead queue takes");
+        Fail(group_line_,
+             Tr("the group \"[\" holds more than {} keys, more than the type-ahead queue takes",
+                {std::to_string(KeyQueue::kCapacity)}));
       }
       group_->keys.push_back(key);
       return;
@@ -363,8 +366,8 @@ KeyScript ParseKeyScript(std::string_view utf8_script) {
   // Offsets into the items' bytes are 32 bits and a shot's name is at most 2^29 bytes; no script
   // that a person or a recorder writes comes near this bound, which keeps both safe.
   if (utf8_script.size() > kMaxScriptBytes) {
-    throw KeyScriptError("the script is larger than " + std::to_string(kMaxScriptBytes >> 20) +
-                         " MiB");
+    throw KeyScriptError(
+        Tr("the script is larger than {} MiB", {std::to_string(kMaxScriptBytes >> 20)}));
   }
   return ScriptReader(utf8_script).Read();
 }

@@ -69,6 +69,9 @@ void StartTranslation() {
   ::setenv("LANGUAGE", "ru", 1);
   bindtextdomain(kDomain, dir->c_str());
   bind_textdomain_codeset(kDomain, "UTF-8");
+  // The system's reasons (strerror) come from the C library's own catalogue, in the character
+  // set of LC_CTYPE, which stays "C": without this they would be transliterated to ASCII.
+  bind_textdomain_codeset("libc", "UTF-8");
 }
 
 std::string Tr(const char* english) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake g++ pkg-config python3 acl
+  build-essential cmake g++ pkg-config python3 acl gettext
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev libsdl2-dev
   console-setup-linux
   xvfb xauth xdotool x11-xkb-utils x11-utils openbox

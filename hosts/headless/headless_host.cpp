@@ -10,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/utf8_path.h"
 #include "shell/screen_png.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -174,7 +175,7 @@ void HeadlessHost::Finish() {
 void HeadlessHost::TakeShot(const std::string& path) {
   if (write_shots_) {
     if (const OutputResult written = WriteScreenPng(*screen_, PathFromUtf8(path)); !written) {
-      shot_failures_.push_back({"the screen shot", path, OutputErrorText(written.error)});
+      shot_failures_.push_back({OutputKind::kScriptShot, path, OutputErrorText(written.error)});
     }
     return;
   }
@@ -189,13 +190,13 @@ std::vector<OutputFailure> HeadlessHost::OutputFailures() const {
   std::vector<OutputFailure> failures = shot_failures_;
   if (console_error_ != 0) {
     failures.push_back(
-        {"the console lines on", std::string(kStandardOutput), OutputErrorText(console_error_)});
+        {OutputKind::kConsole, std::string(kStandardOutput), OutputErrorText(console_error_)});
   }
   for (std::size_t i = next_item_; i < script_.items.size(); ++i) {
     const ScriptItem item = script_.items[i];
     if (item.kind == ScriptItem::Kind::kShot) {
-      failures.push_back(
-          {"the screen shot", item.shot_path, "the run ended before the script reached it"});
+      failures.push_back({OutputKind::kScriptShot, item.shot_path,
+                          Tr("the run ended before the script reached it")});
     }
   }
   return failures;

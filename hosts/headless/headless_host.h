@@ -46,9 +46,19 @@ struct ShotEvent {
 // The path of an OutputFailure that is the program's standard output.
 inline constexpr std::string_view kStandardOutput = "standard output";
 
-// An output that was asked for and is not there whole: what it is, its file, why.
+// The outputs of a headless run that can fail to be written.
+enum class OutputKind {
+  kScriptShot,  // a shot: item of the key script
+  kScreenshot,  // --screenshot
+  kSoundLog,
+  kTextLog,
+  kConsole,  // the console lines on standard output
+};
+
+// An output that was asked for and is not there whole: what it is, its file, why (in the
+// user's language).
 struct OutputFailure {
-  std::string what;  // "the screen shot", "the screenshot", "the sound log", ...
+  OutputKind kind = OutputKind::kScriptShot;
   std::string path;
   std::string reason;
 };

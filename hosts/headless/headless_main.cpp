@@ -11,9 +11,11 @@
 #include "platform/output_file.h"
 #include "platform/utf8_path.h"
 #include "shell/command_line.h"
+#include "shell/failure_report.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
 #include "shell/screen_png.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -26,6 +28,41 @@ OutputResult WriteSoundLog(const std::vector<SoundEvent>& sounds, const std::str
            std::to_string(tone.duration_ms) + '\n';
   }
   return WriteOutputFile(PathFromUtf8(name), log);
+}
+
+// Why an output is missing, one whole sentence per output so that each reads naturally in
+// the user's language.
+std::string CannotWriteMessage(OutputKind kind, const std::string& path, const std::string& why) {
+  const std::string quoted = QuotedForMessage(path);
+  switch (kind) {
+    case OutputKind::kScriptShot:
+      break;
+    case OutputKind::kScreenshot:
+      return Tr("cannot write the screenshot {}: {}", {quoted, why});
+    case OutputKind::kSoundLog:
+      return Tr("cannot write the sound log {}: {}", {quoted, why});
+    case OutputKind::kTextLog:
+      return Tr("cannot write the text log {}: {}", {quoted, why});
+    case OutputKind::kConsole:
+      return Tr("cannot write the console lines on standard output: {}", {why});
+  }
+  return Tr("cannot write the screen shot {}: {}", {quoted, why});
+}
+
+// A step that failed after the new file stood: the file holds what was asked for.
+std::string WrittenButMessage(OutputKind kind, const std::string& path, const std::string& why) {
+  const std::string quoted = QuotedForMessage(path);
+  switch (kind) {
+    case OutputKind::kScreenshot:
+    case OutputKind::kScriptShot:  // a shot in the script and the console only ever fail whole
+    case OutputKind::kConsole:
+      break;
+    case OutputKind::kSoundLog:
+      return Tr("the sound log {} is written; a step after it failed: {}", {quoted, why});
+    case OutputKind::kTextLog:
+      return Tr("the text log {} is written; a step after it failed: {}", {quoted, why});
+  }
+  return Tr("the screenshot {} is written; a step after it failed: {}", {quoted, why});
 }
 
 }  // namespace
@@ -51,9 +88,9 @@ int HeadlessMain(const CommandLine& line) {
   } catch (const CommandLineError& error) {
     return RefuseCommandLine(error);
   } catch (const KeyScriptError& error) {
-    const std::string where =
-        line.keys_file ? "key file " + QuotedForMessage(*line.keys_file) : "key script";
-    ReportError(where + ", " + error.what());
+    ReportError(line.keys_file
+                    ? Tr("key file {}, {}", {QuotedForMessage(*line.keys_file), error.what()})
+                    : Tr("key script, {}", {error.what()}));
     return kStatusBadCommandLine;
   }
 
@@ -71,48 +108,38 @@ int HeadlessMain(const CommandLine& line) {
   const auto result = std::make_unique<HeadlessResult>();
   RunHeadlessSession(options, *result);
   int status = result->exit_status;
-  if (result->failure) std::cerr << FailureReportLine(*result->failure) << '\n';
+  if (result->failure) std::cerr << FailureReportText(*result->failure) << '\n';
 
   // An output that was asked for and is missing must not pass for a good run.
   bool outputs_written = true;
-  const auto failed = [&](std::string_view what, const std::string& path, const std::string& why) {
-    ReportError("cannot write " + std::string(what) + " " + QuotedForMessage(path) + ": " + why);
+  const auto failed = [&](OutputKind kind, const std::string& path, const std::string& why) {
+    ReportError(CannotWriteMessage(kind, path, why));
     outputs_written = false;
   };
   bool console_failed = false;
   for (const OutputFailure& failure : result->output_failures) {
-    if (failure.path == kStandardOutput) {
-      ReportError("cannot write " + failure.what + " " + failure.path + ": " + failure.reason);
-      outputs_written = false;
-      console_failed = true;
-    } else {
-      failed(failure.what, failure.path, failure.reason);
-    }
+    failed(failure.kind, failure.path, failure.reason);
+    if (failure.kind == OutputKind::kConsole) console_failed = true;
   }
-  // A step that failed after the new file stood is told, but the file holds what was asked for.
-  const auto warned = [](std::string_view what, const std::string& path, int warning) {
-    if (warning == 0) return;
-    ReportError(std::string(what) + " " + QuotedForMessage(path) +
-                " is written; a step after it failed: " + OutputErrorText(warning));
+  const auto written = [&](OutputKind kind, const std::string& path, const OutputResult& result) {
+    if (!result) failed(kind, path, OutputErrorText(result.error));
+    if (result.warning != 0)
+      ReportError(WrittenButMessage(kind, path, OutputErrorText(result.warning)));
   };
   if (line.screenshot) {
-    const OutputResult written = WriteScreenPng(result->screen, PathFromUtf8(*line.screenshot));
-    if (!written) failed("the screenshot", *line.screenshot, OutputErrorText(written.error));
-    warned("the screenshot", *line.screenshot, written.warning);
+    written(OutputKind::kScreenshot, *line.screenshot,
+            WriteScreenPng(result->screen, PathFromUtf8(*line.screenshot)));
   }
   if (line.sound_log) {
-    const OutputResult written = WriteSoundLog(result->sounds, *line.sound_log);
-    if (!written) failed("the sound log", *line.sound_log, OutputErrorText(written.error));
-    warned("the sound log", *line.sound_log, written.warning);
+    written(OutputKind::kSoundLog, *line.sound_log, WriteSoundLog(result->sounds, *line.sound_log));
   }
   if (line.text_log) {
-    const OutputResult written = WriteOutputFile(*line.text_log, TextLog(result->announcements));
-    if (!written) failed("the text log", *line.text_log, OutputErrorText(written.error));
-    warned("the text log", *line.text_log, written.warning);
+    written(OutputKind::kTextLog, *line.text_log,
+            WriteOutputFile(PathFromUtf8(*line.text_log), TextLog(result->announcements)));
   }
   // The farewell line may still sit in the buffer of a redirected standard output.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (!console_failed) ReportError("cannot write the console lines on standard output");
+    if (!console_failed) ReportError(Tr("cannot write the console lines on standard output"));
     outputs_written = false;
   }
   if (!outputs_written && status == 0) status = kStatusFailed;

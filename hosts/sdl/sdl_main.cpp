@@ -24,6 +24,7 @@
 #include "platform/run_time_failure.h"
 #include "platform/utf8_path.h"
 #include "shell/command_line.h"
+#include "shell/failure_report.h"
 #include "shell/install_paths.h"
 #include "shell/message_text.h"
 #include "shell/settings_file.h"
@@ -148,7 +149,7 @@ int SdlMain(const CommandLine& line) {
     if (SpeechWanted(line)) {
       std::string why;
       std::unique_ptr<Speech> speech = OpenSpeech(why);
-      if (!speech) std::cerr << "vellumar: running without speech: " << why << '\n';
+      if (!speech) std::cerr << "vellumar: " << Tr("running without speech: {}", {why}) << '\n';
       announcer = std::make_unique<Announcer>(std::move(speech));
       host->set_announcer(announcer.get());
     }
@@ -156,7 +157,7 @@ int SdlMain(const CommandLine& line) {
     if (line.fullscreen) window->ToggleFullscreen();
     const RunResult result = RunVellumar(*host, platform);
     if (result.unhandled_failure) {
-      std::cerr << FailureReportLine(*result.unhandled_failure) << '\n';
+      std::cerr << FailureReportText(*result.unhandled_failure) << '\n';
     }
     if (recorder) {
       const OutputResult written = WriteOutputFile(PathFromUtf8(*line.record_path), record.str());

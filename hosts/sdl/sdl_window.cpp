@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hosts/sdl/window_icon.h"
+#include "shell/translation.h"
 
 namespace vellumar {
 
@@ -119,7 +120,7 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   PixelSize size = InitialWindowSize({usable.w, usable.h}, {}, mode_);
   window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
                              size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+  if (window_ == nullptr) throw WindowError(Tr("cannot open a window: {}", {SDL_GetError()}));
   SetWindowIcon(window_);
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
   window_manager_ = RunsUnderWindowManager(window_);
@@ -139,7 +140,7 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
   if (SDL_GetWindowSurface(window_) == nullptr) {
     const std::string why = SDL_GetError();
     SDL_DestroyWindow(window_);
-    throw WindowError("cannot draw in the window: " + why);
+    throw WindowError(Tr("cannot draw in the window: {}", {why}));
   }
 }
 

@@ -230,15 +230,86 @@
     shown.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
+  // The page's settings, kept by the browser under one key as the desktop program's settings
+  // file keeps them: "name = value" lines with the same names and values. The page takes
+  // fullscreen, mute and report-encoding; scale is the window's (the page's picture follows
+  // its own filling rule, since the browser decides the room it gets) and is left out.
+  const SETTINGS_KEY = 'vellumar.settings';
+  const SETTING_VALUES = {
+    'fullscreen': ['no', 'yes'],
+    'mute': ['no', 'yes'],
+    'report-encoding': ['cp866', 'utf-8'],
+  };
+  // What earlier versions of the page kept under keys of their own.
+  const OLD_MUTE_KEY = 'vellumar.mute';
+  const OLD_REPORT_ENCODING_KEY = 'vellumar.report-encoding';
+
+  function defaultSettings() {
+    const settings = {};
+    for (const name of Object.keys(SETTING_VALUES)) settings[name] = SETTING_VALUES[name][0];
+    return settings;
+  }
+
+  // The kept text read as the settings file is: a line that cannot be used is passed over.
+  function parseSettings(text) {
+    const settings = defaultSettings();
+    for (const raw of text.split(/\r?\n/)) {
+      const line = raw.trim();
+      if (line === '' || line.startsWith('#')) continue;
+      const eq = line.indexOf('=');
+      if (eq < 0) continue;
+      const name = line.slice(0, eq).trim();
+      const value = line.slice(eq + 1).trim().toLowerCase();
+      if (SETTING_VALUES[name] && SETTING_VALUES[name].includes(value)) settings[name] = value;
+    }
+    return settings;
+  }
+
+  function settingsText(settings) {
+    return Object.keys(SETTING_VALUES).map((name) => name + ' = ' + settings[name] + '\n').join('');
+  }
+
+  function loadSettings() {
+    try {
+      const kept = localStorage.getItem(SETTINGS_KEY);
+      if (kept !== null) return parseSettings(kept);
+      // Taken over once from the keys of earlier versions.
+      const settings = defaultSettings();
+      const oldMute = localStorage.getItem(OLD_MUTE_KEY);
+      const oldEncoding = localStorage.getItem(OLD_REPORT_ENCODING_KEY);
+      if (oldMute === null && oldEncoding === null) return settings;
+      if (oldMute === '1') settings.mute = 'yes';
+      if (oldEncoding === 'utf-8') settings['report-encoding'] = 'utf-8';
+      localStorage.setItem(SETTINGS_KEY, settingsText(settings));
+      localStorage.removeItem(OLD_MUTE_KEY);
+      localStorage.removeItem(OLD_REPORT_ENCODING_KEY);
+      return settings;
+    } catch (e) {
+      // storage may be off (file: pages in some browsers, private windows): the defaults stand
+      return defaultSettings();
+    }
+  }
+
+  const settings = loadSettings();
+  state.settings = settings;
+
+  function changeSetting(name, value) {
+    settings[name] = value;
+    try {
+      localStorage.setItem(SETTINGS_KEY, settingsText(settings));
+    } catch (e) {
+      // not kept: it holds for this visit
+    }
+  }
+
   // The speaker: one square-wave oscillator that sounds while a tone is on. Browsers let a page
   // start sound only after the user has done something, so it is set up on the first key.
   let audio = null;
   let oscillator = null;
   let gain = null;
   let toneHz = 0;
-  // The sound switch, remembered by the browser: a class of thirty devices may want silence.
+  // The sound switch, kept as the mute setting: a class of thirty devices may want silence.
   // The tones are still kept in state.tones, only not sounded.
-  const MUTED = 'vellumar.mute';
   let muted = false;
 
   function setMuted(on) {
@@ -471,8 +542,6 @@
   }
 
   const KEYS_SHOWN = 'vellumar.keys';
-  // The page's remembered setting, as report-encoding in the desktop program's settings file.
-  const REPORT_ENCODING = 'vellumar.report-encoding';
   const FULL_SCREEN_TEXT = 'Во весь экран';
 
   function setUpControls() {
@@ -507,20 +576,10 @@
     document.addEventListener('pointermove', pointerMoved);
     document.addEventListener('keydown', hidePointer);
     document.addEventListener('fullscreenchange', pointerMoved);
-    let mutedWanted = null;
-    try {
-      mutedWanted = localStorage.getItem(MUTED);
-    } catch (e) {
-      // storage may be off: the switch still works for this visit
-    }
-    setMuted(mutedWanted === '1');
+    setMuted(settings.mute === 'yes');
     document.getElementById('sound')?.addEventListener('click', () => {
       setMuted(!muted);
-      try {
-        localStorage.setItem(MUTED, muted ? '1' : '0');
-      } catch (e) {
-        // not kept: fine
-      }
+      changeSetting('mute', muted ? 'yes' : 'no');
     });
     // Tapping the picture gives the keys back to the program, out of any page control.
     canvas.addEventListener('pointerdown', () => {
@@ -565,6 +624,7 @@
         full.textContent = document.fullscreenElement ? 'Выйти из полноэкранного режима' : FULL_SCREEN_TEXT;
       });
     }
+    setUpFullscreenSetting(full);
     document.getElementById('copy-link')?.addEventListener('click', copyLink);
     // After a click or a tap the keys are the program's again, so that the next Enter closes the
     // program's window instead of pressing the button once more. A button reached with the
@@ -576,6 +636,37 @@
         canvas.focus({ preventScroll: true });
       });
     }
+  }
+
+  // fullscreen = yes|no is how the page was left: the full-screen button (or F11's way out,
+  // Esc) keeps it. Browsers enter full screen only in answer to the user's own key or tap, so
+  // with yes the page asks for it at the first one and says so meanwhile.
+  function setUpFullscreenSetting(full) {
+    const root = document.documentElement;
+    const request = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!request) return;
+    let asking = settings.fullscreen === 'yes';
+    document.addEventListener('fullscreenchange', () => {
+      changeSetting('fullscreen', document.fullscreenElement ? 'yes' : 'no');
+    });
+    if (!asking) return;
+    showNotice('Страница развернётся во весь экран при первом нажатии клавиши или касании: ' +
+      'браузер разрешает полноэкранный режим только после действия пользователя.', false, true);
+    const firstGesture = (e) => {
+      // The full-screen button does its own asking.
+      if (!asking || e.target === full) return;
+      asking = false;
+      document.removeEventListener('keydown', firstGesture, true);
+      document.removeEventListener('pointerdown', firstGesture, true);
+      if (document.fullscreenElement || document.webkitFullscreenElement) return;
+      const asked = request.call(root);
+      const refused = () => showNotice('Браузер не разрешил полноэкранный режим; попробуйте кнопку ' +
+        '«Во весь экран» или клавишу F11.', false);
+      if (asked && asked.then) asked.then(() => showNotice('', false), refused);
+      else showNotice('', false);
+    };
+    document.addEventListener('keydown', firstGesture, true);
+    document.addEventListener('pointerdown', firstGesture, true);
   }
 
   function setKeysShown(on, fit = true) {
@@ -595,7 +686,7 @@
     try {
       return decodeURIComponent(hash.slice('#keys='.length));
     } catch (e) {
-      badKeyLink('the link is not a valid %-encoded text');
+      badKeyLink('в адресе после #keys= испорчены %-коды');
       return null;
     }
   }
@@ -740,22 +831,13 @@
   // A console line in colour number `colour`, or in the page's error colour when that is null
   // (also before the module runs).
   // The choice of how a saved report downloads: the DOS program's bytes, or UTF-8 without the
-  // ~ colour markers, which a phone or Notepad opens as text. Kept in the browser.
+  // ~ colour markers, which a phone or Notepad opens as text. Kept as report-encoding.
   function setUpReportEncoding() {
     const select = document.getElementById('report-encoding');
     if (!select) return;
-    try {
-      const kept = localStorage.getItem(REPORT_ENCODING);
-      if (kept === 'cp866' || kept === 'utf-8') select.value = kept;
-    } catch (e) {
-      // storage may be off: the default stands
-    }
+    select.value = settings['report-encoding'];
     select.addEventListener('change', () => {
-      try {
-        localStorage.setItem(REPORT_ENCODING, select.value);
-      } catch (e) {
-        // not kept: fine
-      }
+      changeSetting('report-encoding', select.value === 'utf-8' ? 'utf-8' : 'cp866');
     });
   }
 
@@ -1003,7 +1085,7 @@
         return {};
       },
     onAbort: (what) => {
-      host.errorLine('Aborted: ' + what);
+      host.errorLine('Программа остановлена: ' + what);
       fail('Программа остановилась из-за внутренней ошибки (' + what + '). Обновите страницу, ' +
         'чтобы начать снова; если ошибка повторяется, откройте страницу в другом браузере.');
     },

@@ -36,7 +36,7 @@ TEST(OutputFailures, ShotsTheRunNeverReachesAreNamed) {
     const HeadlessResult result = RunHeadlessSession(options);
     std::vector<std::string> missing;
     for (const OutputFailure& failure : result.output_failures) {
-      EXPECT_EQ(failure.what, "the screen shot");
+      EXPECT_EQ(failure.kind, OutputKind::kScriptShot);
       EXPECT_EQ(failure.reason, "the run ended before the script reached it");
       missing.push_back(failure.path);
     }

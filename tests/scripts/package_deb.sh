@@ -71,6 +71,7 @@ expected=(
   usr/share/man/man1/vellumar.1.gz usr/share/doc/vellumar/copyright
   usr/share/doc/vellumar/changelog.gz usr/share/lintian/overrides/vellumar
   usr/share/doc/vellumar/GUIDE.md usr/share/doc/vellumar/GUIDE.ru.md
+  usr/share/doc/vellumar/GUIDE.html usr/share/doc/vellumar/GUIDE.ru.html usr/share/doc-base/vellumar
   usr/share/icons/hicolor/scalable/apps/vellumar.svg
 )
 for size in 16 24 32 48 64 128 192 256 512; do
@@ -108,8 +109,11 @@ desktop_file="$share/applications/vellumar.desktop"
 metainfo="$share/metainfo/vellumar.metainfo.xml"
 out=$(desktop-file-validate "$desktop_file" 2>&1) || fail "desktop-file-validate: $out"
 [[ -z $out ]] || fail "desktop-file-validate: $out"
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop_file")
-[[ -x "$work/root/usr/bin/$exec_name" ]] || fail "the menu entry runs $exec_name, not in the package"
+# The entry and each of its actions run a program of the package.
+while read -r program; do
+  [[ -x "$work/root/usr/bin/$program" ]] || fail "the menu entry runs $program, not in the package"
+done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop_file")
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop_file" | head -n 1)
 icon_name=$(sed -n 's/^Icon=//p' "$desktop_file")
 [[ -f "$share/icons/hicolor/48x48/apps/$icon_name.png" ]] || fail "no icon named $icon_name"
 for line in 'Terminal=false' 'Name\[ru\]=.+' 'Comment=.+' 'Comment\[ru\]=.+' \

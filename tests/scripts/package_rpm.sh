@@ -90,6 +90,7 @@ expected=(
   /usr/share/man/man1/vellumar.1.gz /usr/share/doc/vellumar/copyright
   /usr/share/doc/vellumar/changelog.gz /usr/share/doc/vellumar/GUIDE.md
   /usr/share/doc/vellumar/GUIDE.ru.md /usr/share/licenses/vellumar/LICENSE
+  /usr/share/doc/vellumar/GUIDE.html /usr/share/doc/vellumar/GUIDE.ru.html
   /usr/share/icons/hicolor/scalable/apps/vellumar.svg
 )
 for size in 16 24 32 48 64 128 192 256 512; do

@@ -177,8 +177,8 @@ describe('a report asked for in UTF-8', () => {
       assert.equal(state.files[0].type, 'text/plain;charset=utf-8');
       assert.equal(await page.page.textContent('#notice'),
         'Отчёт сохранён: файл report.txt (UTF-8) в папке загрузок браузера.');
-      assert.equal(await page.page.evaluate(() => localStorage.getItem('vellumar.report-encoding')),
-        'utf-8');
+      assert.match(await page.page.evaluate(() => localStorage.getItem('vellumar.settings')),
+        /^report-encoding = utf-8$/m);
     } finally {
       await page.close();
     }

@@ -686,7 +686,7 @@ describe('links with keys', () => {
   for (const [title, hash, reason] of [
     ['an unknown key name', `#keys=${encodeURIComponent('Enter Fo F2')}`, 'unknown key name "Fo"'],
     ['an unclosed text', `#keys=${encodeURIComponent('Enter "2sin(x')}`, 'unterminated quote'],
-    ['a broken %-code', '#keys=Enter%E0%A4%A', '%-encoded'],
+    ['a broken %-code', '#keys=Enter%E0%A4%A', 'испорчены %-коды'],
   ]) {
     it(`with ${title} say why and start the program as usual`, async () => {
       const desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png Enter' });
