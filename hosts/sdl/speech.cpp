@@ -19,6 +19,7 @@ namespace vellumar {
 namespace {
 
 constexpr const char* kLanguage = "ru";
+constexpr std::size_t kMaxRepeated = 16;
 
 // A library opened only when speech is wanted, closed with it. Windows has no speech-dispatcher;
 // an espeak-ng installed there is not looked for yet, so the window runs silent.
@@ -231,14 +232,26 @@ void Announcer::Announce(const Announcement& announcement) {
   if (announcement.kind == AnnouncementKind::kClosed) return;
   const std::string spoken = SpokenAnnouncement(announcement);
   if (spoken.empty()) return;
-  last_ = spoken;
-  const bool interrupt = moved_on_ || announcement.kind == AnnouncementKind::kAlert;
+  const bool fresh = moved_on_ || announcement.kind == AnnouncementKind::kAlert;
   moved_on_ = false;
-  if (speech_) speech_->Say(spoken, interrupt);
+  if (fresh) said_.clear();
+  // The demo draws graph after graph without a key: the repeat keeps the latest of them.
+  if (said_.size() == kMaxRepeated) said_.pop_front();
+  said_.push_back(spoken);
+  if (speech_) speech_->Say(spoken, fresh);
+}
+
+std::string Announcer::last() const {
+  std::string all;
+  for (const std::string& text : said_) {
+    if (!all.empty()) all += all.back() == '.' || all.back() == '!' ? " " : ". ";
+    all += text;
+  }
+  return all;
 }
 
 void Announcer::RepeatLast() {
-  if (speech_ && !last_.empty()) speech_->Say(last_, true);
+  if (speech_ && !said_.empty()) speech_->Say(last(), true);
 }
 
 }  // namespace vellumar

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,9 +30,10 @@ class Speech {
 [[nodiscard]] std::unique_ptr<Speech> OpenSpeechToFile(const std::filesystem::path& wav,
                                                        std::string& why);
 
-// What the window says of an announcement, and says it; remembered for the repeat key.
-// What one key brings (a window and the status line under it) is said in turn; the first text
-// after the next key cuts it short, as a screen reader stops talking when the user moves on.
+// What the window says of an announcement, and says it. What one key brings (a window and the
+// status line under it) is said in turn, and the repeat key says all of it again; the first text
+// after the next key, or an error, cuts it short, as a screen reader stops talking when the
+// user moves on.
 class Announcer {
  public:
   explicit Announcer(std::unique_ptr<Speech> speech) : speech_(std::move(speech)) {}
@@ -39,11 +41,12 @@ class Announcer {
   // The program took a key: the user has moved on.
   void KeyRead() { moved_on_ = true; }
   void RepeatLast();
-  [[nodiscard]] const std::string& last() const { return last_; }
+  // What the repeat key says: the texts since the last key, one after another.
+  [[nodiscard]] std::string last() const;
 
  private:
   std::unique_ptr<Speech> speech_;
-  std::string last_;
+  std::deque<std::string> said_;  // since the last key, the latest few
   bool moved_on_ = false;
 };
 
