@@ -2,12 +2,12 @@
 """What a recording of a sound card sink holds: raw 16-bit little-endian mono samples.
 
   recorded_speech.py quiet FILE RATE MS         exit 0 when the last MS ms hold no sound
-  recorded_speech.py first-sound FILE RATE FROM prints the first sample at or after FROM that
-                                                starts a stretch of sound; exit 1 when none
+  recorded_speech.py first-sound FILE RATE FROM prints the first loud sample at or after FROM;
+                                                exit 1 when none
   recorded_speech.py sound-ms FILE RATE FROM TO prints how many ms of sound lie in FROM..TO
 
-Sound is a 10 ms stretch whose loudest sample passes 1000 (a thirtieth of full scale):
-a null sink is digital silence, speech peaks far above it.
+A loud sample passes 1000 (a thirtieth of full scale), and sound is a 10 ms stretch that holds
+one: a null sink is digital silence, speech peaks far above it.
 """
 import array
 import sys
@@ -38,8 +38,8 @@ def main():
         return 0 if len(data) >= span and not loud(data, len(data) - span, len(data)) else 1
     if command == "first-sound":
         start = int(sys.argv[4])
-        for at in range(start, len(data), window):
-            if loud(data, at, at + window):
+        for at in range(start, len(data)):
+            if abs(data[at]) > LOUD:
                 print(at)
                 return 0
         return 1
