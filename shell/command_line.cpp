@@ -47,6 +47,7 @@ enum class OptionName {
   kRecord,
   kMute,
   kSpeech,
+  kNoSpeech,
   kFullscreen,
   kScreenshotFolder,
   kReportEncoding,
@@ -82,6 +83,8 @@ constexpr Option kOptions[] = {
     // of the tones, not their sound, and stays the same.
     {"--mute", OptionName::kMute, false, Runs::kBoth},
     {"--speech", OptionName::kSpeech, false, Runs::kWindow},
+    // Silence over a settings file's "speech = yes" and over the desktop's screen reader.
+    {"--no-speech", OptionName::kNoSpeech, false, Runs::kWindow},
     {"--fullscreen", OptionName::kFullscreen, false, Runs::kWindow},
     {"--screenshot-folder", OptionName::kScreenshotFolder, true, Runs::kWindow},
     {"--report-encoding", OptionName::kReportEncoding, true, Runs::kBoth},
@@ -174,6 +177,7 @@ void SetValue(CommandLine& line, OptionName name, std::string_view spelling,
       break;
     case OptionName::kHeadless:
     case OptionName::kSpeech:
+    case OptionName::kNoSpeech:
     case OptionName::kHelp:
     case OptionName::kVersion:
     case OptionName::kMute:
@@ -248,6 +252,7 @@ CommandLine ReadCommandLine(int argc, char** argv, const CommandLine& defaults) 
       }
       if (option->name == OptionName::kMute) line.mute = true;
       if (option->name == OptionName::kSpeech) line.speech = true;
+      if (option->name == OptionName::kNoSpeech) line.speech = false;
       if (option->name == OptionName::kFullscreen) line.fullscreen = true;
       if (help_or_version && !alone_flag) {
         alone_flag = std::string(arg);
@@ -358,7 +363,8 @@ its menus, messages and help are in Russian, as in the original DOS program.
 
 Usage:
   vellumar [--scale integer|fit|N] [--fullscreen] [--screenshot-folder DIR]
-           [--report-encoding cp866|utf-8] [--seed N] [--record FILE] [--mute] [--speech]
+           [--report-encoding cp866|utf-8] [--seed N] [--record FILE] [--mute]
+           [--speech | --no-speech]
   vellumar --headless [--keys SCRIPT | --keys-file FILE] [--screenshot FILE.png]
                       [--sound-log FILE] [--report-encoding cp866|utf-8] [--seed N]
                       [--heap-limit BYTES] [--time-limit MS] [--mute] [--text-log FILE]
@@ -375,9 +381,10 @@ In a window:
                        without it the clock seeds it
   --record FILE        write the keys of the session to FILE as a key script
   --mute               sound no tone (headless runs have no sound; their log is kept)
-  --speech             speak what the screen says (also with VELLUMAR_SPEECH=1, or when the
-                       Orca screen reader runs), through speech-dispatcher, else espeak-ng;
-                       the Menu key says the last of it again
+  --speech             speak what the screen says, through speech-dispatcher, else
+                       espeak-ng; the Menu key says the last of it again (without this
+                       option the window speaks when the desktop's screen reader is on)
+  --no-speech          speak nothing, even with "speech = yes" or a screen reader on
   --fullscreen         start in full screen (F11 leaves it)
   --screenshot-folder DIR
                        where F12 saves its screenshots (default: the current
@@ -426,7 +433,8 @@ directory unless a path is given.
 Settings: the window reads $XDG_CONFIG_HOME/vellumar/vellumar.conf (else
 ~/.config/vellumar/vellumar.conf), lines "name = value", # starting a comment line:
   scale = integer|fit|N      fullscreen = yes|no      report-encoding = cp866|utf-8
-  mute = yes|no              screenshot-folder = DIR (~/ is the home folder)
+  mute = yes|no              speech = yes|no
+  screenshot-folder = DIR (~/ is the home folder)
 The command line wins over the file; a file that cannot be used is reported in one line
 and the defaults are used. A headless run reads no settings.
 

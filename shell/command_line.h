@@ -54,8 +54,10 @@ struct CommandLine {
   std::optional<std::string> record_path;  // write the session's keys there as a key script
   // Both runs: the speaker sounds nothing (the headless sound log is written all the same).
   bool mute = false;
-  bool speech = false;                     // speak what the screen says
-  bool fullscreen = false;                 // start in full screen
+  // Speak what the screen says (--speech) or not (--no-speech); none: when the desktop's
+  // screen reader is on.
+  std::optional<bool> speech;
+  bool fullscreen = false;  // start in full screen
   // Where F12 puts its screenshots; none: the current folder from a terminal, the pictures
   // folder from the menu.
   std::optional<std::string> screenshot_folder;

@@ -46,6 +46,11 @@ std::optional<std::string> ApplySetting(std::string_view name, std::string_view 
   } else if (name == "mute") {
     if (!ReadYesNo(value, line.mute))
       return Tr("bad value for {}: {} ({})", {"mute", quoted, Tr("yes or no")});
+  } else if (name == "speech") {
+    bool speech = false;
+    if (!ReadYesNo(value, speech))
+      return Tr("bad value for {}: {} ({})", {"speech", quoted, Tr("yes or no")});
+    line.speech = speech;
   } else if (name == "report-encoding") {
     const auto encoding = ParseReportEncoding(value);
     if (!encoding)

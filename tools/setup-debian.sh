@@ -11,7 +11,11 @@ packages=(
   rpm rpmlint node-spdx-license-ids
   clang libclang-rt-14-dev
   emscripten node-acorn chromium
-  espeak-ng libspeechd2  # the window's speech, loaded only when wanted; its test speaks to a file
+  # The window's speech, loaded only when wanted, and what its tests listen with: a
+  # speech-dispatcher of their own, PulseAudio's null sink and recorder, a session bus with a
+  # stand-in accessibility service.
+  espeak-ng libspeechd2 speech-dispatcher speech-dispatcher-espeak-ng pulseaudio
+  pulseaudio-utils dbus-daemon python3-dbus python3-gi
   g++-aarch64-linux-gnu qemu-user  # the aarch64 build of the differential tests, and its emulator
 )
 # Node.js may come from elsewhere than Debian (with its own npm); any working npm will do.

@@ -15,6 +15,7 @@
 
 #include "app/program.h"
 #include "hosts/sdl/key_recorder.h"
+#include "hosts/sdl/screen_reader.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/sdl/speaker.h"
@@ -34,10 +35,9 @@ namespace vellumar {
 
 namespace {
 
-// --speech, the setting VELLUMAR_SPEECH=1, or the desktop's screen reader running.
+// --speech or --no-speech, else the setting, else whether the desktop's screen reader is on.
 bool SpeechWanted(const CommandLine& line) {
-  if (line.speech) return true;
-  if (const char* setting = std::getenv("VELLUMAR_SPEECH")) return std::string_view(setting) == "1";
+  if (line.speech) return *line.speech;
   return ScreenReaderRuns();
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "platform/output_file.h"
@@ -20,6 +19,7 @@ namespace vellumar {
 namespace {
 
 constexpr const char* kLanguage = "ru";
+constexpr std::size_t kMaxRepeated = 16;
 
 // A library opened only when speech is wanted, closed with it. Windows has no speech-dispatcher;
 // an espeak-ng installed there is not looked for yet, so the window runs silent.
@@ -61,8 +61,9 @@ using SpdSetLanguage = int(void*, const char*);
 using SpdCancel = int(void*);
 using SpdClose = void(void*);
 constexpr int kSpdModeSingle = 0;
-constexpr int kSpdImportant = 1;
-constexpr int kSpdText = 3;
+// Queued behind what is being said: a text-priority message would cut its forerunner short
+// (the analysis's fourteen lines by the status line drawn just after them).
+constexpr int kSpdMessage = 2;
 
 class DispatcherSpeech final : public Speech {
  public:
@@ -83,9 +84,9 @@ class DispatcherSpeech final : public Speech {
   ~DispatcherSpeech() override {
     if (connection_ != nullptr) close_(connection_);
   }
-  void Say(const std::string& utf8, bool urgent) override {
-    if (urgent) cancel_(connection_);
-    say_(connection_, urgent ? kSpdImportant : kSpdText, utf8.c_str());
+  void Say(const std::string& utf8, bool interrupt) override {
+    if (interrupt) cancel_(connection_);
+    say_(connection_, kSpdMessage, utf8.c_str());
   }
   [[nodiscard]] std::string name() const override { return "speech-dispatcher"; }
 
@@ -186,9 +187,9 @@ class EspeakSpeech final : public Speech {
     if (g_espeak_samples == &samples_) g_espeak_samples = nullptr;
     if (started_) terminate_();
   }
-  void Say(const std::string& utf8, bool urgent) override {
+  void Say(const std::string& utf8, bool interrupt) override {
     if (wav_.empty()) {
-      if (urgent) cancel_();
+      if (interrupt) cancel_();
       synth_(utf8.c_str(), utf8.size() + 1, 0, kPositionCharacter, 0, kCharsUtf8, nullptr, nullptr);
       return;
     }
@@ -226,29 +227,31 @@ std::unique_ptr<Speech> OpenSpeechToFile(const std::filesystem::path& wav, std::
   return EspeakSpeech::Open(&wav, why);
 }
 
-bool ScreenReaderRuns() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    if (std::getline(comm, command) && command == "orca") return true;
-  }
-  return false;
-}
-
 void Announcer::Announce(const Announcement& announcement) {
   // The status line that follows says where the user is now.
   if (announcement.kind == AnnouncementKind::kClosed) return;
   const std::string spoken = SpokenAnnouncement(announcement);
   if (spoken.empty()) return;
-  last_ = spoken;
-  if (speech_) speech_->Say(spoken, announcement.kind == AnnouncementKind::kAlert);
+  const bool fresh = moved_on_ || announcement.kind == AnnouncementKind::kAlert;
+  moved_on_ = false;
+  if (fresh) said_.clear();
+  // The demo draws graph after graph without a key: the repeat keeps the latest of them.
+  if (said_.size() == kMaxRepeated) said_.pop_front();
+  said_.push_back(spoken);
+  if (speech_) speech_->Say(spoken, fresh);
+}
+
+std::string Announcer::last() const {
+  std::string all;
+  for (const std::string& text : said_) {
+    if (!all.empty()) all += all.back() == '.' || all.back() == '!' ? " " : ". ";
+    all += text;
+  }
+  return all;
 }
 
 void Announcer::RepeatLast() {
-  if (speech_ && !last_.empty()) speech_->Say(last_, true);
+  if (speech_ && !said_.empty()) speech_->Say(last(), true);
 }
 
 }  // namespace vellumar

@@ -63,6 +63,7 @@ void WindowHost::TapAreasChanged(std::span<const TapArea> areas) {
 
 void WindowHost::KeyRead() {
   if (recorder_ != nullptr) recorder_->KeyConsumed(NowUs() / kMicrosecondsPerMs);
+  if (announcer_ != nullptr) announcer_->KeyRead();
 }
 
 void WindowHost::WaitForKey() {

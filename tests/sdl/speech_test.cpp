@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/headless/headless_host.h"
 #include "shell/spoken_text.h"
@@ -99,6 +101,83 @@ class SpeechToFile : public ::testing::Test {
   fs::path wav_;
   fs::path said_;
 };
+
+// What the announcer hands to a speech service: each text and whether it cuts in.
+struct Said {
+  std::string text;
+  bool interrupt;
+  friend bool operator==(const Said&, const Said&) = default;
+};
+
+class SaidLog final : public Speech {
+ public:
+  explicit SaidLog(std::vector<Said>& said) : said_(said) {}
+  void Say(const std::string& utf8, bool interrupt) override { said_.push_back({utf8, interrupt}); }
+  [[nodiscard]] std::string name() const override { return "log"; }
+
+ private:
+  std::vector<Said>& said_;
+};
+
+std::string Spoken(const Announcement& a) {
+  return SpokenAnnouncement(a);
+}
+
+TEST(Announcer, OneKeysTextsAreSaidInTurnTheNextKeyCutsInAndTheRepeatSaysThemAll) {
+  const Announcement window{AnnouncementKind::kWindow, "Анализ", {"Период функции: 2pi"}};
+  const Announcement status{AnnouncementKind::kStatus, "Для закрытия окна нажмите Esc", {}};
+  const Announcement menu{AnnouncementKind::kStatus, "F1 Cправка F10 Выход", {}};
+  const Announcement closed{AnnouncementKind::kClosed, "Анализ", {}};
+  const Announcement letter{AnnouncementKind::kEcho, "x", {}};
+  const Announcement alert{AnnouncementKind::kAlert, "Ошибка", {"Функция не определена!", "OK"}};
+  std::vector<Said> said;
+  Announcer announcer(std::make_unique<SaidLog>(said));
+  const auto key = [&] { announcer.KeyRead(); };
+  const auto show = [&](const Announcement& a) { announcer.Announce(a); };
+  const auto repeat = [&] { announcer.RepeatLast(); };
+  const struct {
+    std::function<void()> step;
+    std::vector<Said> then;  // what the step hands over
+  } steps[] = {
+      {[&] { show(window); }, {{Spoken(window), false}}},
+      // The status line under the window waits its turn: the window is not cut short.
+      {[&] { show(status); }, {{Spoken(status), false}}},
+      {repeat, {{Spoken(window) + ". " + Spoken(status), true}}},
+      // The next key: a closed window says nothing, what follows it cuts in.
+      {key, {}},
+      {[&] { show(closed); }, {}},
+      {[&] { show(menu); }, {{Spoken(menu), true}}},
+      {repeat, {{Spoken(menu), true}}},
+      {key, {}},
+      {[&] { show(letter); }, {{"икс", true}}},
+      {repeat, {{"икс", true}}},
+      // An error cuts in without a key, and is what the repeat says.
+      {[&] { show(alert); }, {{Spoken(alert), true}}},
+      {repeat, {{Spoken(alert), true}}},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    said.clear();
+    steps[i].step();
+    EXPECT_EQ(said, steps[i].then) << "step " << i;
+  }
+}
+
+TEST(Announcer, TheRepeatKeepsTheLatestOfALongRunWithoutAKey) {
+  std::vector<Said> said;
+  Announcer announcer(std::make_unique<SaidLog>(said));
+  for (int graph = 1; graph <= 20; ++graph) {
+    announcer.Announce({AnnouncementKind::kMessage, "график номер " + std::to_string(graph), {}});
+  }
+  const std::string last = announcer.last();
+  EXPECT_NE(last.find(SpokenRussian("номер 20")), std::string::npos) << last;
+  EXPECT_NE(last.find(SpokenRussian("номер 5")), std::string::npos) << last;
+  EXPECT_EQ(last.find(SpokenRussian("номер 4")), std::string::npos) << last;
+  // Without a speech service nothing is said, and the repeat is remembered all the same.
+  Announcer silent(nullptr);
+  silent.Announce({AnnouncementKind::kEcho, "x", {}});
+  silent.RepeatLast();
+  EXPECT_EQ(silent.last(), "икс");
+}
 
 Announcement AnalysisWindow() {
   HeadlessOptions options;

@@ -38,7 +38,7 @@ std::string Describe(const CommandLine& line) {
          number(line.heap_limit) + ", time limit " + std::to_string(line.time_limit_ms) +
          ", scale " + std::to_string(static_cast<int>(line.scale.kind)) + "/" +
          std::to_string(line.scale.factor) + ", record " + text(line.record_path) + ", mute " +
-         std::to_string(line.mute);
+         std::to_string(line.mute) + ", speech " + number(line.speech);
 }
 
 CommandLine LineOf(RunKind run) {
@@ -110,6 +110,14 @@ TEST(CommandLine, EachRunTakesItsOwnOptions) {
        })},
       {{"--record", "--seed"}, window([](CommandLine& l) { l.record_path = "--seed"; })},
       {{"--mute"}, window([](CommandLine& l) { l.mute = true; })},
+      {{"--speech"}, window([](CommandLine& l) { l.speech = true; })},
+      {{"--no-speech"}, window([](CommandLine& l) { l.speech = false; })},
+      // The last of the two counts, as for any option given twice.
+      {{"--speech", "--no-speech"}, window([](CommandLine& l) { l.speech = false; })},
+      {{"--no-speech", "--mute", "--speech"}, window([](CommandLine& l) {
+         l.speech = true;
+         l.mute = true;
+       })},
       {{"--headless", "--mute", "--keys", "F10"}, headless([](CommandLine& l) {
          l.mute = true;
          l.keys = "F10";
@@ -138,6 +146,8 @@ TEST(CommandLine, ARefusalSaysWhyAndWhereToLook) {
       {{"--time-limit=5"}, "unknown option \"--time-limit=5\" (see vellumar --help)"},
       {{"--headless=yes"}, "unknown option \"--headless=yes\" (see vellumar --help)"},
       {{"--mute=yes"}, "--mute takes no value (see vellumar --help)"},
+      {{"--speech=no"}, "--speech takes no value (see vellumar --help)"},
+      {{"--no-speech=yes"}, "--no-speech takes no value (see vellumar --help)"},
       {{"--seed"}, "missing value for --seed (see vellumar --help)"},
       {{"--seed", "-1"}, "bad number for --seed: \"-1\" (see vellumar --help)"},
       {{"--seed", "4294967296"}, "bad number for --seed: \"4294967296\" (see vellumar --help)"},
@@ -163,6 +173,9 @@ TEST(CommandLine, ARefusalSaysWhyAndWhereToLook) {
       {{"--headless", "stray"}, "unknown option \"stray\" (see vellumar --help)"},
       {{"--headless", "--scale", "fit"}, "unknown option \"--scale\" (see vellumar --help)"},
       {{"--record", "k.keys", "--headless"}, "unknown option \"--record\" (see vellumar --help)"},
+      // The headless run speaks through its text log, never aloud.
+      {{"--headless", "--speech"}, "unknown option \"--speech\" (see vellumar --help)"},
+      {{"--no-speech", "--headless"}, "unknown option \"--no-speech\" (see vellumar --help)"},
       {{"--headless", "--keys"}, "missing value for --keys (see vellumar --help)"},
       {{"--headless", "--sound-log"}, "missing value for --sound-log (see vellumar --help)"},
       {{"--seed", "--headless"}, "bad number for --seed: \"--headless\" (see vellumar --help)"},

@@ -30,12 +30,14 @@ TEST(SettingsText, ReadsEveryNameAndSkipsCommentsAndBlankLines) {
       "fullscreen = yes\n"
       "report-encoding = UTF-8\n"
       "mute=yes\n"
+      "speech = yes\n"
       "screenshot-folder = /srv/lessons/shots # kept whole\n",
       "test");
   EXPECT_EQ(read.scale, *ParseScaleMode("fit"));
   EXPECT_TRUE(read.fullscreen);
   EXPECT_EQ(read.report_encoding, ReportEncoding::kUtf8);
   EXPECT_TRUE(read.mute);
+  EXPECT_EQ(read.speech, true);
   EXPECT_EQ(read.screenshot_folder, "/srv/lessons/shots # kept whole");
   // A later line wins over an earlier one, and "no" turns a setting off.
   const CommandLine later = ReadSettingsText("fullscreen = yes\nfullscreen = no\nscale = 3\n", "t");
@@ -52,6 +54,8 @@ TEST(SettingsText, NamesTheLineThatCannotBeUsed) {
       {"scale = fit\nscale = huge\n", "f, line 2: bad value for scale: \"huge\""},
       {"fullscreen = 1\n", "f, line 1: bad value for fullscreen: \"1\" (yes or no)"},
       {"mute = sometimes\n", "f, line 1: bad value for mute"},
+      {"speech = on\n", "f, line 1: bad value for speech: \"on\" (yes or no)"},
+      {"speech =\n", "f, line 1: bad value for speech: \"\" (yes or no)"},
       {"report-encoding = koi8-r\n", "f, line 1: bad value for report-encoding: \"koi8-r\""},
       {"# fine\n\ncolour = red\n", "f, line 3: unknown setting \"colour\""},
       {"--scale = fit\n", "f, line 1: unknown setting \"--scale\""},
@@ -85,6 +89,31 @@ TEST(SettingsText, TheCommandLineWinsOverTheFile) {
   EXPECT_THROW(ReadOver({}, {"--headless", "--fullscreen"}), CommandLineError);
   EXPECT_EQ(ReadOver({}, {"--headless", "--report-encoding", "utf-8"}).report_encoding,
             ReportEncoding::kUtf8);
+}
+
+// Speech has three states: said on, said off, or left to the desktop's screen reader (none).
+TEST(SettingsText, SpeechFromTheFileGivesWayToTheCommandLine) {
+  const struct {
+    const char* file;
+    std::vector<std::string> args;
+    std::optional<bool> speech;
+  } cases[] = {
+      {"", {}, std::nullopt},
+      {"speech = yes\n", {}, true},
+      {"speech = no\n", {}, false},
+      {"speech = no\nspeech = yes\n", {}, true},
+      {"", {"--speech"}, true},
+      {"", {"--no-speech"}, false},
+      {"speech = yes\n", {"--no-speech"}, false},
+      {"speech = no\n", {"--speech"}, true},
+      {"speech = yes\n", {"--speech"}, true},
+      {"speech = no\n", {"--no-speech", "--mute"}, false},
+      {"speech = yes\n", {"--no-speech", "--speech"}, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = ReadOver(ReadSettingsText(c.file, "t"), c.args);
+    EXPECT_EQ(line.speech, c.speech) << c.file << " with " << c.args.size() << " arguments";
+  }
 }
 
 TEST(SettingsPath, ConfigHomeThenHome) {
