@@ -212,8 +212,8 @@ bool AllLowerHex(std::wstring_view s) {
 std::optional<Maker> MakerOf(std::wstring_view file_name, const std::filesystem::path& path) {
   const std::wstring prefix = TemporaryPrefix(path);
   if (!file_name.starts_with(prefix) || !file_name.ends_with(kTemporaryEnd)) return std::nullopt;
-  std::wstring_view mark = file_name.substr(
-      prefix.size(), file_name.size() - prefix.size() - kTemporaryEnd.size());
+  std::wstring_view mark =
+      file_name.substr(prefix.size(), file_name.size() - prefix.size() - kTemporaryEnd.size());
   const auto first = mark.find(L'.');
   if (first == std::wstring_view::npos) return std::nullopt;
   const auto second = mark.find(L'.', first + 1);
@@ -232,8 +232,8 @@ std::optional<Maker> MakerOf(std::wstring_view file_name, const std::filesystem:
 // that has it started at another moment, or it has exited. A process that cannot be looked at
 // (another user's) is taken as running.
 bool MakerHasEnded(const Maker& maker) {
-  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                       maker.process_id);
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, maker.process_id);
   if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
   FILETIME created{}, exited{}, kernel{}, user{};
   bool ended = false;
@@ -260,8 +260,7 @@ void RemoveIfPlainAndUnused(const std::filesystem::path& file) {
   if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return;
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
-                               sizeof disposition);
+  ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // A run that was ended between writing its temporary file and putting it in place left that
@@ -288,7 +287,8 @@ Temporary CreateTemporaryBeside(const std::filesystem::path& path) {
   Temporary made;
   const Maker maker = ThisProcess();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::filesystem::path candidate = path.parent_path() / TemporaryName(path, maker, attempt);
+    const std::filesystem::path candidate =
+        path.parent_path() / TemporaryName(path, maker, attempt);
     made.handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made.handle != INVALID_HANDLE_VALUE) {

@@ -126,9 +126,9 @@ class ConsoleTextBuffer : public std::streambuf {
 // run-time's descriptor at the standard number, and the C stream over that descriptor, for
 // what the program writes through it.
 void PutOnConsole(DWORD which, int descriptor, std::FILE* stream) {
-  const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE console =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (console == INVALID_HANDLE_VALUE) return;
   const int opened = ::_open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
   if (opened < 0) {
