@@ -106,29 +106,34 @@ echo "zip: unpacked into a Cyrillic folder and run from another, the Linux bytes
 [[ -f "$folder/locale/ru/LC_MESSAGES/vellumar.mo" ]] || fail "the zip has no Russian catalogue"
 
 # --- The window program from a console: its output where the console shell would put it.
-gui="$folder/vellumar.exe"
+# (A copy in a folder whose name needs no quoting on cmd's line.)
+cp -r "$folder" "$work/gui"
+gui="$work/gui/vellumar.exe"
 # Redirected by the shell: the file and the pipe are kept, with the Linux bytes and status.
-(cd "$win" && wine cmd /c "$(winepath -w "$gui") --headless --seed 3 --keys \"Enter F10\" > gui.out 2> gui.err"
+(cd "$win" && wine cmd /c "$(winepath -w "$gui") --headless --seed 3 --keys F10 > gui.out 2> gui.err"
   echo $? >gui.status) || true
-(cd "$linux" && "$VELLUMAR_BINARY" --headless --seed 3 --keys 'Enter F10' >gui.out 2>gui.err
+(cd "$linux" && "$VELLUMAR_BINARY" --headless --seed 3 --keys F10 >gui.out 2>gui.err
   echo $? >gui.status) || true
 same_bytes "the window program's redirected output" "$linux/gui.out" "$win/gui.out"
 same_bytes "the window program's redirected status" "$linux/gui.status" "$win/gui.status"
-piped=$(cd "$win" && wine cmd /c "$(winepath -w "$gui") --version | findstr Copyright" | tr -d '\r')
-[[ $piped == "Copyright (C) "* ]] || fail "vellumar.exe --version | findstr gave: $piped"
+# (wine's findstr filters nothing; its more passes the pipe on.)
+piped=$(cd "$win" && wine cmd /c "$(winepath -w "$gui") --version | more" | tr -d '\r')
+[[ $piped == "vellumar $version"$'\n'"Copyright (C) "* ]] || fail "vellumar.exe --version | more gave: $piped"
 # Started as Windows' shell starts a window program (no console, no standard handles): it
 # prints on the console it was started from, and its status comes back.
-on_console() {  # on_console ARGS...: what the console shows and the status
+# wine's console draws some blanks as cursor moves: what it shows is compared without blanks.
+on_console() {  # on_console ARGS...: what the console shows, without blanks, and the status
   script -qec "wine '$build/detached_start.exe' '$(winepath -w "$gui")' $*" /dev/null |
-    tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g'
+    tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d ' '
 }
 shown=$(LANGUAGE=en on_console --bogus) && status=0 || status=$?
-[[ $status == 2 && $shown == *'unknown option "--bogus"'* ]] ||
+[[ $status == 2 && $shown == *'unknownoption"--bogus"'* ]] ||
   fail "a refusal from the console: status $status, shown: $shown"
 shown=$(on_console --version)
-[[ $shown == *"vellumar $version"* ]] || fail "--version on the console showed: $shown"
-shown=$(on_console --headless --seed 3 --keys "'Enter F10'")
-[[ $shown == *"$(head -c 20 "$linux/gui.out")"* ]] || fail "--headless on the console showed: $shown"
+[[ $shown == *"vellumar$version"* ]] || fail "--version on the console showed: $shown"
+shown=$(on_console --headless --seed 3 --keys F10) && status=0 || status=$?
+[[ $status == 0 && ${shown//$'\n'/} == *"$(tr -d ' \n' <"$linux/gui.out")"* ]] ||
+  fail "--headless on the console: status $status, shown: $shown"
 echo "the window program: its output redirected, piped and on the console it was started from"
 
 # --- The program's words in Russian: the Linux Russian texts, on a console too.
@@ -154,7 +159,7 @@ done
 shown=$(script -qec "LANGUAGE=ru wine '$console' --bogus" /dev/null | tr -d '\r') || true
 [[ $shown == *'неизвестный ключ «--bogus»'* ]] || fail "the console shows no Russian: $shown"
 shown=$(LANGUAGE=ru on_console --bogus) || true
-[[ $shown == *'неизвестный ключ «--bogus»'* ]] ||
+[[ $shown == *'неизвестныйключ«--bogus»'* ]] ||
   fail "the window program shows no Russian on the console: $shown"
 echo "Russian: --help and refusals as on Linux, on a console too"
 
