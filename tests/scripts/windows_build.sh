@@ -138,7 +138,8 @@ echo "the window program: its output redirected, piped and on the console it was
 
 # --- The program's words in Russian: the Linux Russian texts, on a console too.
 ru_linux=$(env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=ru "$VELLUMAR_BINARY" --help)
-ru_windows=$(cd "$win" && env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=ru wine "$console" --help)
+# (wine needs its LANG to read the UTF-8 names; LANGUAGE comes first.)
+ru_windows=$(cd "$win" && LANGUAGE=ru wine "$console" --help)
 [[ $ru_windows == *"Запуск:"* ]] || fail "LANGUAGE=ru --help is not Russian on Windows: ${ru_windows:0:200}"
 [[ $ru_windows == *'%APPDATA%\vellumar\vellumar.conf'* ]] ||
   fail "the Russian --help does not say where the settings are on Windows"
