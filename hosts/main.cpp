@@ -142,6 +142,17 @@ bool StackIsEnough() {
 }
 #endif
 
+#ifdef _WIN32
+// The settings file lies in the user's application data there.
+std::string UsageHere() {
+  return vellumar::WithSettingsPlace(vellumar::UsageText(), "%APPDATA%\\vellumar\\vellumar.conf");
+}
+#else
+std::string UsageHere() {
+  return vellumar::UsageText();
+}
+#endif
+
 }  // namespace
 
 // Changed from the DOS version: it took no command line; ours takes --headless and its options,
@@ -167,11 +178,15 @@ int main(int argc, char** argv) {
                                                : vellumar::CommandLine{};
     line = vellumar::ReadCommandLine(utf8_argc, utf8_argv.data(), settings);
   } catch (const vellumar::CommandLineError& error) {
+    vellumar::AttachParentConsole();
     return vellumar::RefuseCommandLine(error);
   }
+  // A run without a window prints on the console it was started from, if any; the window's run
+  // keeps none, so that closing that console never ends the window.
+  if (line.run != vellumar::RunKind::kWindow) vellumar::AttachParentConsole();
   switch (line.run) {
     case vellumar::RunKind::kHelp:
-      return vellumar::PrintToStdout(vellumar::UsageText());
+      return vellumar::PrintToStdout(UsageHere());
     case vellumar::RunKind::kVersion:
       return vellumar::PrintToStdout(vellumar::VersionText());
     case vellumar::RunKind::kGuide:

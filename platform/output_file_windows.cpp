@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/output_file.h"
@@ -157,13 +160,135 @@ struct Temporary {
   int error = 0;
 };
 
+// Who made a temporary file: a process id, and the moment that process started, which tells a
+// process that got a used id again from the one that made the file.
+struct Maker {
+  DWORD process_id = 0;
+  ULONGLONG started = 0;
+};
+
+constexpr std::wstring_view kTemporaryEnd = L".tmp";
+constexpr int kStartedDigits = 16;
+
+ULONGLONG FileTimeValue(const FILETIME& time) {
+  return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+Maker ThisProcess() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  Maker maker{::GetCurrentProcessId(), 0};
+  if (::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+    maker.started = FileTimeValue(created);
+  }
+  return maker;
+}
+
+// ".NAME." before the maker's mark: every temporary file of one output name starts so.
+std::wstring TemporaryPrefix(const std::filesystem::path& path) {
+  return L"." + path.filename().wstring() + L".";
+}
+
+// ".NAME.PID.STARTED.N.tmp": the process id in decimal, its start in 16 hex digits, and the
+// try; where the program writes a name, it can tell whose each such file is.
+std::wstring TemporaryName(const std::filesystem::path& path, const Maker& maker, int attempt) {
+  wchar_t started[kStartedDigits + 1];
+  ::swprintf(started, kStartedDigits + 1, L"%016llx", maker.started);
+  return TemporaryPrefix(path) + std::to_wstring(maker.process_id) + L"." + started + L"." +
+         std::to_wstring(attempt) + std::wstring(kTemporaryEnd);
+}
+
+bool AllDecimal(std::wstring_view s, std::size_t most) {
+  return !s.empty() && s.size() <= most &&
+         std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+bool AllLowerHex(std::wstring_view s) {
+  return s.size() == kStartedDigits && std::all_of(s.begin(), s.end(), [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+         });
+}
+
+// The maker of `file_name` when it is a temporary name this writer gives for `path`.
+std::optional<Maker> MakerOf(std::wstring_view file_name, const std::filesystem::path& path) {
+  const std::wstring prefix = TemporaryPrefix(path);
+  if (!file_name.starts_with(prefix) || !file_name.ends_with(kTemporaryEnd)) return std::nullopt;
+  std::wstring_view mark =
+      file_name.substr(prefix.size(), file_name.size() - prefix.size() - kTemporaryEnd.size());
+  const auto first = mark.find(L'.');
+  if (first == std::wstring_view::npos) return std::nullopt;
+  const auto second = mark.find(L'.', first + 1);
+  if (second == std::wstring_view::npos) return std::nullopt;
+  const std::wstring_view id = mark.substr(0, first);
+  const std::wstring_view started = mark.substr(first + 1, second - first - 1);
+  const std::wstring_view attempt = mark.substr(second + 1);
+  if (!AllDecimal(id, 10) || !AllLowerHex(started) || !AllDecimal(attempt, 3)) return std::nullopt;
+  const unsigned long long id_value = std::wcstoull(std::wstring(id).c_str(), nullptr, 10);
+  if (id_value > MAXDWORD) return std::nullopt;
+  return Maker{static_cast<DWORD>(id_value),
+               std::wcstoull(std::wstring(started).c_str(), nullptr, 16)};
+}
+
+// Whether the process that made a temporary file has ended: no process has its id, or the one
+// that has it started at another moment, or it has exited. A process that cannot be looked at
+// (another user's) is taken as running.
+bool MakerHasEnded(const Maker& maker) {
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, maker.process_id);
+  if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  bool ended = false;
+  if (::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    ended = FileTimeValue(created) != maker.started ||
+            ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  }
+  ::CloseHandle(process);
+  return ended;
+}
+
+// Removes one left-behind temporary file when it is still a plain file with one name that
+// nobody has open: it is opened without sharing (so a file in use is refused), looked at through
+// that handle and marked for deletion through it, so that nothing else can stand in its place.
+void RemoveIfPlainAndUnused(const std::filesystem::path& file) {
+  Handle handle(::CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle.valid()) return;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle.get(), &info)) return;
+  constexpr DWORD kNotPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+  if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return;
+  if (::GetFileType(handle.get()) != FILE_TYPE_DISK) return;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// A run that was ended between writing its temporary file and putting it in place left that
+// file behind; the next write of the same name removes those whose process is gone.
+void RemoveLeftTemporaries(const std::filesystem::path& path) {
+  const std::filesystem::path pattern = path.parent_path() / (TemporaryPrefix(path) + L"*.tmp");
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    const auto maker = MakerOf(found.cFileName, path);
+    if (maker && MakerHasEnded(*maker)) {
+      RemoveIfPlainAndUnused(path.parent_path() / found.cFileName);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
 Temporary CreateTemporaryBeside(const std::filesystem::path& path) {
   Temporary made;
-  const std::wstring base = L"." + path.filename().wstring() + L".";
-  const DWORD salt = ::GetCurrentProcessId() ^ ::GetTickCount();
+  const Maker maker = ThisProcess();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::filesystem::path candidate =
-        path.parent_path() / (base + std::to_wstring(salt + static_cast<DWORD>(attempt)) + L".tmp");
+        path.parent_path() / TemporaryName(path, maker, attempt);
     made.handle = ::CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made.handle != INVALID_HANDLE_VALUE) {
@@ -230,9 +355,14 @@ bool InPlaceGetsAround(int error, DWORD system_error) {
 
 }  // namespace
 
-OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
-  if (path.empty()) return {ENOENT, 0, OutputWay::kReplaced};
-  if (IsReservedDeviceName(path)) return WriteDirect(path, bytes);
+OutputResult WriteOutputFile(const std::filesystem::path& given, std::string_view bytes) {
+  if (given.empty()) return {ENOENT, 0, OutputWay::kReplaced};
+  if (IsReservedDeviceName(given)) return WriteDirect(given, bytes);
+  // The whole name from here on: the replace looks for its own scratch name in the file's
+  // folder, and some systems (wine) find no folder in a bare file name.
+  std::error_code absolute_error;
+  const std::filesystem::path path = std::filesystem::absolute(given, absolute_error);
+  if (absolute_error) return {EINVAL, 0, OutputWay::kReplaced};
   const Existing existing = LookAt(path);
   if (existing.error != 0) return {existing.error, 0, OutputWay::kReplaced};
   if (existing.exists && !existing.disk_file) return WriteDirect(path, bytes);
@@ -248,6 +378,7 @@ OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view
     if (existing.info.nNumberOfLinks > 1 || IsLink(path)) return WriteInPlace(path, bytes);
   }
 
+  RemoveLeftTemporaries(path);
   Temporary temporary = CreateTemporaryBeside(path);
   if (temporary.handle == INVALID_HANDLE_VALUE) {
     if (existing.exists && temporary.error == EACCES) return WriteInPlace(path, bytes);

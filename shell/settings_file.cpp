@@ -2,12 +2,21 @@
 #include "shell/settings_file.h"
 
 #include <unistd.h>
+#ifdef _WIN32
+// windows.h first: the others build on its macros.
+#include <windows.h>
+// clang-format off
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/utf8_path.h"
 #include "shell/message_text.h"
 #include "shell/translation.h"
 
@@ -65,12 +74,37 @@ std::optional<std::string> ApplySetting(std::string_view name, std::string_view 
   return std::nullopt;
 }
 
+#ifdef _WIN32
+// One of the user's own folders as Windows names it (wide: a Cyrillic user name stays whole).
+std::optional<std::filesystem::path> KnownFolder(const KNOWNFOLDERID& id) {
+  PWSTR wide = nullptr;
+  std::optional<std::filesystem::path> folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &wide)) && wide != nullptr &&
+      *wide != L'\0') {
+    folder = std::filesystem::path(wide);
+  }
+  ::CoTaskMemFree(wide);
+  return folder;
+}
+
+std::filesystem::path HomeFolder() {
+  if (auto profile = KnownFolder(FOLDERID_Profile)) return *profile;
+  return std::filesystem::current_path();
+}
+#else
 std::filesystem::path HomeFolder() {
   const char* home = std::getenv("HOME");
   return home != nullptr && *home != '\0' ? std::filesystem::path(home)
                                           : std::filesystem::current_path();
 }
+#endif
 
+#ifdef _WIN32
+std::filesystem::path PicturesFolder() {
+  if (auto pictures = KnownFolder(FOLDERID_Pictures)) return *pictures;
+  return HomeFolder();
+}
+#else
 // XDG_PICTURES_DIR of ~/.config/user-dirs.dirs ("$HOME/..." or an absolute path), else
 // ~/Pictures when it exists, else the home folder.
 std::filesystem::path PicturesFolder() {
@@ -101,6 +135,7 @@ std::filesystem::path PicturesFolder() {
   if (std::filesystem::is_directory(home / "Pictures", error)) return home / "Pictures";
   return home;
 }
+#endif
 
 }  // namespace
 
@@ -140,12 +175,38 @@ CommandLine ReadSettingsText(std::string_view text, const std::string& origin,
   return line;
 }
 
+#ifdef _WIN32
+std::optional<std::filesystem::path> UserSettingsFilePath() {
+  const auto app_data = KnownFolder(FOLDERID_RoamingAppData);
+  if (!app_data) return std::nullopt;
+  return *app_data / L"vellumar" / L"vellumar.conf";
+}
+#else
+std::optional<std::filesystem::path> UserSettingsFilePath() {
+  return SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+#endif
+
+std::string WithSettingsPlace(std::string usage, std::string_view place) {
+  constexpr std::string_view kFrom = "$XDG_CONFIG_HOME/vellumar/vellumar.conf";
+  constexpr std::string_view kTo = "~/.config/vellumar/vellumar.conf)";
+  const auto from = usage.find(kFrom);
+  if (from == std::string::npos) return usage;
+  const auto to = usage.find(kTo, from);
+  if (to == std::string::npos) return usage;
+  usage.replace(from, to + kTo.size() - from, place);
+  // The rest of that line goes to the next, which keeps the lines as short as they were.
+  const auto after = from + place.size();
+  if (usage.compare(after, 2, ", ") == 0) usage[after + 1] = '\n';
+  return usage;
+}
+
 CommandLine LoadSettings() {
-  const auto path = SettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const auto path = UserSettingsFilePath();
   if (!path) return {};
   std::error_code error;
   if (!std::filesystem::exists(*path, error)) return {};
-  const std::string origin = Tr("the settings file {}", {QuotedForMessage(path->string())});
+  const std::string origin = Tr("the settings file {}", {QuotedForMessage(Utf8FromPath(*path))});
   const auto ignored = [&](const std::string& why) {
     ReportError(why + Tr("; the defaults are used"));
     return CommandLine{};
@@ -165,6 +226,13 @@ CommandLine LoadSettings() {
   }
 }
 
+#ifdef _WIN32
+// A double-click starts the program in its own folder and the Start menu entry in the user's
+// documents: the current folder is where the user looks for the screenshots either way.
+bool StartedFromMenu() {
+  return false;
+}
+#else
 bool StartedFromMenu() {
   if (::isatty(STDIN_FILENO) != 0 || ::isatty(STDERR_FILENO) != 0) return false;
   const char* home = std::getenv("HOME");
@@ -172,13 +240,14 @@ bool StartedFromMenu() {
   std::error_code error;
   return std::filesystem::equivalent(std::filesystem::current_path(error), home, error);
 }
+#endif
 
 std::filesystem::path ScreenshotFolder(const CommandLine& line, bool started_from_menu) {
   if (line.screenshot_folder) {
     const std::string& asked = *line.screenshot_folder;
     if (asked == "~") return HomeFolder();
-    if (asked.starts_with("~/")) return HomeFolder() / asked.substr(2);
-    return asked;
+    if (asked.starts_with("~/")) return HomeFolder() / PathFromUtf8(asked.substr(2));
+    return PathFromUtf8(asked);
   }
   return started_from_menu ? PicturesFolder() : std::filesystem::path(".");
 }

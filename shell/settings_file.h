@@ -15,6 +15,14 @@ namespace vellumar {
 [[nodiscard]] std::optional<std::filesystem::path> SettingsFilePath(const char* config_home,
                                                                     const char* home);
 
+// The user's settings file: SettingsFilePath of the environment; on Windows vellumar\vellumar.conf
+// in the user's roaming application data (%APPDATA%). None when it cannot be known.
+[[nodiscard]] std::optional<std::filesystem::path> UserSettingsFilePath();
+
+// The usage text with the settings file's place (the Linux folders it names) told as `place`;
+// the text as it is when it names no such place.
+[[nodiscard]] std::string WithSettingsPlace(std::string usage, std::string_view place);
+
 // The settings of `text` over `defaults`: lines "name = value", # starts a comment line, blank
 // lines are skipped; the names are those of the long options. Throws CommandLineError naming the
 // line when one cannot be used; `origin` names the file in that message.
@@ -32,7 +40,9 @@ namespace vellumar {
                                                      bool started_from_menu);
 
 // Whether the program looks started from the menu: no terminal on standard input or error,
-// and the home folder as the current one, where menus start programs.
+// and the home folder as the current one, where menus start programs. Never on Windows, where
+// the current folder is the program's own after a double-click and the documents folder from
+// the Start menu entry.
 [[nodiscard]] bool StartedFromMenu();
 
 }  // namespace vellumar

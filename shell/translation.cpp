@@ -1,8 +1,16 @@
 // The program's own words in the user's language: gettext over the catalogues beside the
-// executable (the build tree) or in the installed tree's locale folder.
+// executable (the build tree) or in the installed tree's locale folder; on Windows, which has no
+// gettext, the same catalogue read by the program itself.
 #include "shell/translation.h"
 
-#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "shell/message_catalogue.h"
+#elif !defined(__EMSCRIPTEN__)
 #include <libintl.h>
 #endif
 
@@ -47,13 +55,51 @@ bool WantsRussian(const char* language, const char* lc_all, const char* lc_messa
   return false;
 }
 
-#if defined(__EMSCRIPTEN__) || defined(_WIN32)
-// The page speaks through its own script; the module's few messages stay English. Windows has
-// no gettext of its own: its messages stay English too for now.
+#if defined(__EMSCRIPTEN__)
+// The page speaks through its own script; the module's few messages stay English.
 void StartTranslation() {}
 
 std::string Tr(const char* english) {
   return english;
+}
+#elif defined(_WIN32)
+namespace {
+
+// The one catalogue of the process, read once at start-up as gettext keeps its own: empty
+// until then and where the language is not Russian.
+MessageCatalogue& Catalogue() {
+  static MessageCatalogue catalogue;
+  return catalogue;
+}
+
+// The environment's words first, as on Linux (a user or a script that sets LANGUAGE or LANG
+// means it); else the language the user chose for Windows itself.
+bool WantsRussianHere() {
+  const char* language = std::getenv("LANGUAGE");
+  const char* lc_all = std::getenv("LC_ALL");
+  const char* lc_messages = std::getenv("LC_MESSAGES");
+  const char* lang = std::getenv("LANG");
+  if (IsSet(language) || IsSet(lc_all) || IsSet(lc_messages) || IsSet(lang)) {
+    return WantsRussian(language, lc_all, lc_messages, lang);
+  }
+  return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+}
+
+}  // namespace
+
+void StartTranslation() {
+  if (!WantsRussianHere()) return;
+  const auto dir = CatalogueDir();
+  if (!dir) return;
+  std::ifstream in(*dir / kCatalogueName, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A damaged catalogue leaves the English texts, as gettext does.
+  if (auto catalogue = ReadMessageCatalogue(bytes)) Catalogue() = std::move(*catalogue);
+}
+
+std::string Tr(const char* english) {
+  const auto translated = Catalogue().Find(english);
+  return translated ? std::string(*translated) : std::string(english);
 }
 #else
 void StartTranslation() {

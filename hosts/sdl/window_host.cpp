@@ -10,6 +10,7 @@
 
 #include "platform/cp866.h"
 #include "platform/key_queue.h"
+#include "platform/utf8_path.h"
 #include "shell/message_text.h"
 #include "shell/screen_png.h"
 #include "shell/translation.h"
@@ -361,7 +362,7 @@ void WindowHost::SaveScreenshot() {
     // The whole path is told: started from the menu, the current folder is nowhere to be seen.
     std::filesystem::path shown = std::filesystem::absolute(path, ec);
     if (ec) shown = path;
-    const std::string quoted = QuotedForMessage(shown.lexically_normal().string());
+    const std::string quoted = QuotedForMessage(Utf8FromPath(shown.lexically_normal()));
     if (const OutputResult written = WriteScreenPng(*screen_, path)) {
       const std::string note = Tr("screenshot saved as {}", {quoted});
       std::cerr << "vellumar: " << note << '\n';
@@ -376,7 +377,7 @@ void WindowHost::SaveScreenshot() {
   }
   const std::string note =
       Tr("no free screenshot name left in {} (vellumar-000.png .. vellumar-999.png)",
-         {QuotedForMessage(screenshot_folder_.string())});
+         {QuotedForMessage(Utf8FromPath(screenshot_folder_))});
   std::cerr << "vellumar: " << note << '\n';
   NoteInTitle(note);
 }

@@ -3,11 +3,14 @@
 # console program's output and files beside the Linux program's (Cyrillic folder, file names
 # and typed text), the zip unpacked into a Cyrillic folder and run from another one, the
 # installer installed, run and uninstalled silently, and the window on a virtual display
-# showing the Linux pixels, taking F2 with Latin and Cyrillic text, F12, F11 and F10.
+# showing the Linux pixels, taking F2 with Latin and Cyrillic text, F12, F11 and F10. Also: the
+# window program's output on the console it was started from or where it was redirected, the
+# program's words in Russian (on a console too), the settings file in the user's application
+# data under a Cyrillic user name, and the writer's temporary files after kills.
 set -euo pipefail
 source "$VELLUMAR_SOURCE_DIR/tests/sdl/desktop_session.sh"
 
-for tool in x86_64-w64-mingw32-g++-posix wine makensis Xvfb xdotool unzip; do
+for tool in x86_64-w64-mingw32-g++-posix wine makensis Xvfb xdotool unzip script; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is missing (tools/setup-windows.sh installs it)" >&2
     exit 77
@@ -31,7 +34,13 @@ setup_file="$build/vellumar-$version-setup.exe"
 [[ -f $setup_file ]] || fail "no $setup_file"
 
 work=$(mktemp -d)
-trap 'stop_desktop; wineserver -k 2>/dev/null || true; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
+# The user's application data is moved to a Cyrillic user's folder for a while; put back at the end.
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+restore_app_data() {
+  wine reg add "$shell_folders" /v AppData /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Roaming' \
+    /f >/dev/null 2>&1 || true
+}
+trap 'stop_desktop; restore_app_data; wineserver -k 2>/dev/null || true; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
 export WINEDEBUG=-all WINEPREFIX="$build/wine-prefix" SDL_AUDIODRIVER=dummy
 # A prefix that no longer starts the program (made by another wine, say) is made anew.
 for attempt in 1 2; do
@@ -94,15 +103,117 @@ same_bytes "a refused command line's message" "$linux/bad.err" "$win/bad.err"
   fail "writing the screenshot to NUL failed: $(cat "$win/nul.err")"
 [[ ! -e "$win/NUL" && ! -e "$win/nul" ]] || fail "a file named NUL was made"
 echo "zip: unpacked into a Cyrillic folder and run from another, the Linux bytes"
+[[ -f "$folder/locale/ru/LC_MESSAGES/vellumar.mo" ]] || fail "the zip has no Russian catalogue"
+
+# --- The window program from a console: its output where the console shell would put it.
+# (A copy in a folder whose name needs no quoting on cmd's line.)
+cp -r "$folder" "$work/gui"
+gui="$work/gui/vellumar.exe"
+# Redirected by the shell: the file and the pipe are kept, with the Linux bytes and status.
+(cd "$win" && wine cmd /c "$(winepath -w "$gui") --headless --seed 3 --keys F10 > gui.out 2> gui.err"
+  echo $? >gui.status) || true
+(cd "$linux" && "$VELLUMAR_BINARY" --headless --seed 3 --keys F10 >gui.out 2>gui.err
+  echo $? >gui.status) || true
+same_bytes "the window program's redirected output" "$linux/gui.out" "$win/gui.out"
+same_bytes "the window program's redirected status" "$linux/gui.status" "$win/gui.status"
+# (wine's findstr filters nothing; its more passes the pipe on.)
+piped=$(cd "$win" && wine cmd /c "$(winepath -w "$gui") --version | more" | tr -d '\r')
+[[ $piped == "vellumar $version"$'\n'"Copyright (C) "* ]] || fail "vellumar.exe --version | more gave: $piped"
+# Started as Windows' shell starts a window program (no console, no standard handles): it
+# prints on the console it was started from, and its status comes back.
+# wine's console draws some blanks as cursor moves: what it shows is compared without blanks.
+on_console() {  # on_console ARGS...: what the console shows, without blanks, and the status
+  script -qec "wine '$build/detached_start.exe' '$(winepath -w "$gui")' $*" /dev/null |
+    tr -d '\r' | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d ' '
+}
+shown=$(LANGUAGE=en on_console --bogus) && status=0 || status=$?
+[[ $status == 2 && $shown == *'unknownoption"--bogus"'* ]] ||
+  fail "a refusal from the console: status $status, shown: $shown"
+shown=$(on_console --version)
+[[ $shown == *"vellumar$version"* ]] || fail "--version on the console showed: $shown"
+shown=$(on_console --headless --seed 3 --keys F10) && status=0 || status=$?
+[[ $status == 0 && ${shown//$'\n'/} == *"$(tr -d ' \n' <"$linux/gui.out")"* ]] ||
+  fail "--headless on the console: status $status, shown: $shown"
+echo "the window program: its output redirected, piped and on the console it was started from"
+
+# --- The program's words in Russian: the Linux Russian texts, on a console too.
+ru_linux=$(env -u LC_ALL -u LC_MESSAGES -u LANG LANGUAGE=ru "$VELLUMAR_BINARY" --help)
+# (wine needs its LANG to read the UTF-8 names; LANGUAGE comes first.)
+ru_windows=$(cd "$win" && LANGUAGE=ru wine "$console" --help)
+[[ $ru_windows == *"Запуск:"* ]] || fail "LANGUAGE=ru --help is not Russian on Windows: ${ru_windows:0:200}"
+[[ $ru_windows == *'%APPDATA%\vellumar\vellumar.conf'* ]] ||
+  fail "the Russian --help does not say where the settings are on Windows"
+# Apart from the two lines that tell where the settings file is, the same text.
+without_place() { python3 -c '
+import sys
+lines = sys.stdin.read().split("\n")
+at = next(i for i, l in enumerate(lines) if "vellumar.conf" in l)
+print("\n".join(lines[:at] + lines[at + 2:]))'; }
+[[ $(without_place <<<"$ru_windows") == "$(without_place <<<"$ru_linux")" ]] ||
+  fail "the Russian --help differs from Linux's beyond the settings place"
+for args in "--bogus" "--headless --seed x" "--scale"; do
+  (cd "$linux" && LANGUAGE=ru "$VELLUMAR_BINARY" $args >/dev/null 2>ru.err; echo $? >ru.status) || true
+  (cd "$win" && LANGUAGE=ru wine "$console" $args >/dev/null 2>ru.err; echo $? >ru.status) || true
+  same_bytes "LANGUAGE=ru $args: the refusal" "$linux/ru.err" "$win/ru.err"
+  same_bytes "LANGUAGE=ru $args: the status" "$linux/ru.status" "$win/ru.status"
+done
+shown=$(script -qec "LANGUAGE=ru wine '$console' --bogus" /dev/null | tr -d '\r') || true
+[[ $shown == *'неизвестный ключ «--bogus»'* ]] || fail "the console shows no Russian: $shown"
+shown=$(LANGUAGE=ru on_console --bogus) || true
+[[ $shown == *'неизвестныйключ«--bogus»'* ]] ||
+  fail "the window program shows no Russian on the console: $shown"
+echo "Russian: --help and refusals as on Linux, on a console too"
+
+# --- The settings file in the user's application data, under a Cyrillic user name.
+app_data='C:\users\Иванов Пётр\AppData\Roaming'
+wine reg add "$shell_folders" /v AppData /t REG_EXPAND_SZ /d "$app_data" /f >/dev/null 2>&1
+settings_dir=$(winepath -u "$app_data\\vellumar")
+mkdir -p "$settings_dir"
+printf 'fullscreen = yes\nscale = huge\n' >"$settings_dir/vellumar.conf"
+said=$(cd "$win" && DISPLAY= wine "$console" 2>&1 >/dev/null) || true
+[[ $said == *'"C:\users\Иванов Пётр\AppData\Roaming\vellumar\vellumar.conf", line 2: bad value for scale'* ]] ||
+  fail "a broken settings file in the application data: $said"
+echo "settings: read from the application data under a Cyrillic user name"
+
+# --- The writer's last steps killed: no temporary file outlives the next write of the name.
+helper="$build/output_kill_helper.exe"
+kills="$work/убитые"
+mkdir -p "$kills"
+left_at_kills=0
+for ((i = 0; i < 12; ++i)); do
+  (cd "$kills" && exec wine "$helper" "отчёт.txt" 24 forever) &
+  victim=$!
+  sleep "$(python3 -c 'import random; print(1.0 + random.random() * 1.5)')"
+  kill -9 "$victim"
+  wait "$victim" 2>/dev/null || true
+  left=$(find "$kills" -name '.*.tmp' | wc -l)
+  left_at_kills=$((left_at_kills + left))
+  # What stands under the name is always one whole write.
+  if [[ -f "$kills/отчёт.txt" ]]; then
+    python3 -c '
+import sys
+b = open(sys.argv[1], "rb").read()
+sys.exit(0 if len(b) == 24 << 20 and b.count(b[:1]) == len(b) else 1)' "$kills/отчёт.txt" ||
+      fail "after a kill the output is not one whole write"
+  fi
+done
+((left_at_kills > 0)) || fail "no kill landed while a temporary file stood: the test shows nothing"
+(cd "$kills" && wine "$helper" "отчёт.txt" 1 once)
+remaining=$(find "$kills" -name '.*.tmp' | wc -l)
+[[ $remaining == 0 ]] || fail "$remaining temporary files outlived the next run: $(ls -A "$kills")"
+echo "kills: 12 kills left $left_at_kills temporary files in all; after the next run none"
 
 # --- The installer: silent install for this user into a Cyrillic folder, run, uninstall.
 install_dir='C:\users\Public\Программы\Vellumar'
 wine "$setup_file" /S "/D=$install_dir"
 wineserver -w
 installed=$(winepath -u "$install_dir")
-for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt uninstall.exe; do
+for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt uninstall.exe \
+  locale/ru/LC_MESSAGES/vellumar.mo; do
   [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
 done
+[[ $(LANGUAGE=ru wine "$installed/vellumar-console.exe" --help) == "$ru_windows" ]] ||
+  fail "the installed program's --help is not the Russian one"
 start_menu_entry() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Vellumar/Vellumar.lnk'; }
 [[ -n $(start_menu_entry) ]] || fail "no Start menu entry"
 mkdir -p "$work/installed-run"
@@ -127,8 +238,11 @@ cd "$work"
   >/dev/null 2>&1
 "$VELLUMAR_BINARY" --headless --seed 1 --keys 'Enter F2 "sin(x)" Enter F4' --screenshot \
   analysis.png >/dev/null 2>&1
-mkdir -p window
-(cd window && wine "$folder/vellumar.exe" --scale 1 --seed 1 >w.out 2>w.err; echo $? >w.status) &
+mkdir -p window/снимки
+# The window reads its settings from the application data: F12 saves into the folder they name.
+printf 'screenshot-folder = %s\n' "$(winepath -w "$work/window/снимки")" >"$settings_dir/vellumar.conf"
+(cd window && LANGUAGE=ru wine "$folder/vellumar.exe" --scale 1 --seed 1 >w.out 2>w.err
+  echo $? >w.status) &
 desktop_pids+=($!)
 vellumar_window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vellumar$' | head -n1) ||
   fail "the window did not appear: $(cat window/w.err)"
@@ -157,9 +271,13 @@ shows sin.png
 xdotool key F4
 shows analysis.png
 xdotool key F12
-for ((i = 0; i < 50; ++i)); do [[ -f window/vellumar-000.png ]] && break; sleep 0.2; done
-[[ -f window/vellumar-000.png ]] || fail "F12 left no screenshot in the current folder"
-python3 - "$work/analysis.png" "$work/window/vellumar-000.png" <<'EOF' || fail "the F12 screenshot is not the screen"
+shot="window/снимки/vellumar-000.png"
+for ((i = 0; i < 50; ++i)); do [[ -f $shot ]] && break; sleep 0.2; done
+[[ -f $shot ]] || fail "F12 left no screenshot in the settings' folder: $(cat window/w.err)"
+title=$(xdotool getwindowname "$vellumar_window")
+[[ $title == *'снимок экрана сохранён: "'*'снимки\vellumar-000.png"'* ]] ||
+  fail "the title does not say in Russian where the screenshot went: $title"
+python3 - "$work/analysis.png" "$work/$shot" <<'EOF' || fail "the F12 screenshot is not the screen"
 import os
 import sys
 sys.path.insert(0, os.environ["VELLUMAR_SOURCE_DIR"] + "/tests/sdl")
@@ -179,4 +297,4 @@ xdotool key F10
 for ((i = 0; i < 150; ++i)); do [[ -s window/w.status ]] && break; sleep 0.2; done
 [[ -s window/w.status ]] || fail "F10 did not end the program"
 [[ $(cat window/w.status) == 0 ]] || fail "the window program ended with status $(cat window/w.status)"
-echo "window: the Linux pixels, F2 with Latin and Cyrillic text, F4, F12, F11 and F10"
+echo "window: the Linux pixels, F2 with Latin and Cyrillic text, F4, F12 into the settings' folder (told in Russian), F11 and F10"

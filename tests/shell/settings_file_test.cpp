@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +124,41 @@ TEST(SettingsPath, ConfigHomeThenHome) {
   EXPECT_EQ(SettingsFilePath("relative", "/home/u"),
             fs::path("/home/u/.config/vellumar/vellumar.conf"));
   EXPECT_EQ(SettingsFilePath(nullptr, ""), std::nullopt);
+}
+
+TEST(SettingsPlace, TheUsageTextNamesTheSystemsPlaceInEitherLanguage) {
+  constexpr const char* kPlace = "%APPDATA%\\vellumar\\vellumar.conf";
+  const struct {
+    std::string usage;
+    std::string told;
+  } cases[] = {
+      {UsageText(), ""},
+      {"Настройки: окно читает $XDG_CONFIG_HOME/vellumar/vellumar.conf (иначе\n"
+       "~/.config/vellumar/vellumar.conf), строки «имя = значение»:\n",
+       "Настройки: окно читает %APPDATA%\\vellumar\\vellumar.conf,\nстроки «имя = значение»:\n"},
+      {"no settings named here\n", "no settings named here\n"},
+      {"only $XDG_CONFIG_HOME/vellumar/vellumar.conf\n",
+       "only $XDG_CONFIG_HOME/vellumar/vellumar.conf\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string told = WithSettingsPlace(c.usage, kPlace);
+    if (c.told.empty()) {
+      // The real usage text: the place is told once, the Linux folders are gone, the lines
+      // stay no longer than before.
+      EXPECT_NE(told.find(std::string("reads ") + kPlace + ",\n"), std::string::npos) << told;
+      EXPECT_EQ(told.find("XDG_CONFIG_HOME"), std::string::npos);
+      EXPECT_EQ(told.find("~/.config"), std::string::npos);
+      std::size_t longest = 0;
+      for (std::size_t from = 0, end; from < told.size(); from = end + 1) {
+        end = told.find('\n', from);
+        if (end == std::string::npos) end = told.size();
+        longest = std::max(longest, end - from);
+      }
+      EXPECT_LE(longest, 100u);
+    } else {
+      EXPECT_EQ(told, c.told);
+    }
+  }
 }
 
 class SettingsFile : public ::testing::Test {
