@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -200,7 +202,7 @@ TEST(SpineBinary, ScreenshotsArePaletteIndexedWithTheSixteenStandardColours) {
   const HeadlessResult same = RunHeadlessSession(options);
   ASSERT_EQ(same.shots.size(), 1u);
 
-  const std::array<png_color, 16> standard = {{
+  const std::array<test_support::PaletteEntry, 16> standard = {{
       {0x00, 0x00, 0x00},
       {0x00, 0x00, 0xAA},
       {0x00, 0xAA, 0x00},
