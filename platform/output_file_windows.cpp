@@ -230,9 +230,13 @@ bool InPlaceGetsAround(int error, DWORD system_error) {
 
 }  // namespace
 
-OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view bytes) {
-  if (path.empty()) return {ENOENT, 0, OutputWay::kReplaced};
-  if (IsReservedDeviceName(path)) return WriteDirect(path, bytes);
+OutputResult WriteOutputFile(const std::filesystem::path& given, std::string_view bytes) {
+  if (given.empty()) return {ENOENT, 0, OutputWay::kReplaced};
+  if (IsReservedDeviceName(given)) return WriteDirect(given, bytes);
+  // The whole path: wine's ReplaceFileW refuses a bare name in the current folder.
+  std::error_code no_path;
+  const std::filesystem::path path = std::filesystem::absolute(given, no_path);
+  if (no_path) return {no_path.default_error_condition().value(), 0, OutputWay::kReplaced};
   const Existing existing = LookAt(path);
   if (existing.error != 0) return {existing.error, 0, OutputWay::kReplaced};
   if (existing.exists && !existing.disk_file) return WriteDirect(path, bytes);

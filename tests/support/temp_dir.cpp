@@ -29,7 +29,9 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
+    // UTF-8 on every system: Windows would give its ANSI code page.
+    const std::u8string name = entry.path().filename().u8string();
+    names.insert(std::string(name.begin(), name.end()));
   }
   return names;
 }
