@@ -100,7 +100,8 @@ TEST_F(WriteReportFileTest, NamesThatCannotNameAFileFailAndCreateNothing) {
 
 TEST_F(WriteReportFileTest, AReadOnlyFileIsRefusedAndKept) {
   WriteFile("kept.txt", "old report\r\n");
-  fs::permissions("kept.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions("kept.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(WriteReportFile("kept.txt", "new\r\n"));
   EXPECT_EQ(ReadFile("kept.txt"), "old report\r\n");
   EXPECT_EQ(Entries(), (std::set<std::string>{"kept.txt"}));

@@ -64,32 +64,32 @@ TEST_F(InputFileTest, OnlyARegularFileIsReadAndNothingWaits) {
 #ifndef _WIN32
   // Links, pipes and devices in the file system are POSIX's.
   cases.insert(cases.end(), {
-      {"a link to a regular file",
-       [&](const fs::path& d) {
-         Write(d / "f", bytes);
-         fs::create_symlink("f", d / "l");
-         return d / "l";
-       },
-       true},
-      {"a dangling link",
-       [](const fs::path& d) {
-         fs::create_symlink("none", d / "l");
-         return d / "l";
-       },
-       false},
-      {"a FIFO without a writer",
-       [](const fs::path& d) {
-         EXPECT_EQ(::mkfifo((d / "p").c_str(), 0600), 0);
-         return d / "p";
-       },
-       false},
-      {"a link to an endless device",
-       [](const fs::path& d) {
-         fs::create_symlink("/dev/zero", d / "z");
-         return d / "z";
-       },
-       false},
-  });
+                                {"a link to a regular file",
+                                 [&](const fs::path& d) {
+                                   Write(d / "f", bytes);
+                                   fs::create_symlink("f", d / "l");
+                                   return d / "l";
+                                 },
+                                 true},
+                                {"a dangling link",
+                                 [](const fs::path& d) {
+                                   fs::create_symlink("none", d / "l");
+                                   return d / "l";
+                                 },
+                                 false},
+                                {"a FIFO without a writer",
+                                 [](const fs::path& d) {
+                                   EXPECT_EQ(::mkfifo((d / "p").c_str(), 0600), 0);
+                                   return d / "p";
+                                 },
+                                 false},
+                                {"a link to an endless device",
+                                 [](const fs::path& d) {
+                                   fs::create_symlink("/dev/zero", d / "z");
+                                   return d / "z";
+                                 },
+                                 false},
+                            });
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

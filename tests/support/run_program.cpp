@@ -2,6 +2,7 @@
 // on POSIX systems, CreateProcessW on Windows.
 #include "support/run_program.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -148,8 +149,12 @@ ProcessResult RunProgram(const fs::path& program, const std::vector<std::string>
 #endif
   // The child's standard input is named from the test's current folder, not the child's.
   const fs::path in_path = stdin_file ? dir / *stdin_file : null_device;
-  const fs::path out_path = dir / ".stdout";
-  const fs::path err_path = dir / ".stderr";
+  // Names of their own for each run: on wine a file removed while a child that just ended still
+  // holds it goes only when that handle closes, and takes with it whatever has its name by then.
+  static std::atomic<unsigned> runs{0};
+  const std::string run = std::to_string(runs++);
+  const fs::path out_path = dir / (".stdout." + run);
+  const fs::path err_path = dir / (".stderr." + run);
   ProcessResult result;
   result.status = Spawn(program, args, dir, in_path, out_path, err_path);
   result.out = TakeFile(out_path);
