@@ -77,10 +77,10 @@ std::optional<HuffmanCode> BuildCode(const std::vector<int>& lengths) {
   return code;
 }
 
-// Unused code space is allowed only where the code is a single code of one bit.
+// Unused code space is allowed only where no code is longer than one bit: a single code of one
+// bit, or none at all (a block of literals alone needs no distance code).
 bool Acceptable(const HuffmanCode& code) {
-  const int used = static_cast<int>(code.symbols.size()) - code.count[0];
-  return code.complete || (used == 1 && code.count[1] == 1);
+  return code.complete || code.count[0] + code.count[1] == static_cast<int>(code.symbols.size());
 }
 
 // The next symbol, or -1 for a code the lengths leave unused or the end of the data.
