@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and this machine lacks.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/debian-packages.sh"
 
 packages=(
   build-essential cmake g++ pkg-config python3 acl gettext
@@ -22,19 +23,8 @@ packages=(
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 if [[ "${1:-}" == "--minimal" ]]; then
   # Enough to build and start the desktop program.
-  packages=(build-essential cmake g++ pkg-config libgtest-dev libgmock-dev libpng-dev libsdl2-dev)
+  packages=(build-essential cmake g++ pkg-config gettext python3 libgtest-dev libgmock-dev libpng-dev
+    libsdl2-dev)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_missing_packages "${packages[@]}"

@@ -204,9 +204,15 @@ TEST_F(AnalysisSession, NamesAreUsedAsTypedAndCutAt79Bytes) {
   const HeadlessResult result =
       Run(std::string(kDraw2Sin) + "F4 F2 \"" + long_name + "\" Enter F4 F2 \" Отчёт 1 \" Enter");
   ASSERT_EQ(result.exit_status, 0);
-  EXPECT_EQ(Entries(), (std::set<std::string>{std::string(79, 'n'), " Отчёт 1 "}));
+#ifdef _WIN32
+  const std::u8string saved = u8" Отчёт 1";  // Windows drops the blanks that end a name
+#else
+  const std::u8string saved = u8" Отчёт 1 ";
+#endif
+  EXPECT_EQ(Entries(),
+            (std::set<std::string>{std::string(79, 'n'), std::string(saved.begin(), saved.end())}));
   EXPECT_EQ(ReadFile(std::string(79, 'n')), ExpectedFile(k2Sin3XPlus1Lines));
-  EXPECT_EQ(ReadFile(" Отчёт 1 "), ExpectedFile(k2Sin3XPlus1Lines));
+  EXPECT_EQ(ReadFile(std::filesystem::path(saved)), ExpectedFile(k2Sin3XPlus1Lines));
 }
 
 TEST_F(AnalysisSession, AFailedSaveSaysSoAndKeepsTheOldFile) {

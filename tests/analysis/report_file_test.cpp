@@ -1,12 +1,14 @@
 // Writing a report file: its bytes, and what a save does to the files already there.
 #include "analysis/report_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -58,19 +60,26 @@ class WriteReportFileTest : public test_support::InTempDirTest {};
 TEST_F(WriteReportFileTest, CreatesANewFileWithTheUsualPermissions) {
   ASSERT_TRUE(WriteReportFile("report.txt", "abc\r\n"));
   EXPECT_EQ(ReadFile("report.txt"), "abc\r\n");
+#ifndef _WIN32
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(fs::status("report.txt").permissions(), static_cast<fs::perms>(0666 & ~mask));
+#endif
   EXPECT_EQ(Entries(), (std::set<std::string>{"report.txt"}));
 }
 
 TEST_F(WriteReportFileTest, ReplacesALongerFileAndKeepsItsPermissions) {
   WriteFile("report.txt", std::string(2000, 'x'));
+  // Windows keeps no permission bits beyond read-only.
+#ifndef _WIN32
   ::chmod("report.txt", 0640);
+#endif
   ASSERT_TRUE(WriteReportFile("report.txt", "first\r\n"));
   ASSERT_TRUE(WriteReportFile("report.txt", "second\r\n"));
   EXPECT_EQ(ReadFile("report.txt"), "second\r\n");
+#ifndef _WIN32
   EXPECT_EQ(fs::status("report.txt").permissions(), static_cast<fs::perms>(0640));
+#endif
   EXPECT_EQ(Entries(), (std::set<std::string>{"report.txt"}));
 }
 
@@ -91,13 +100,17 @@ TEST_F(WriteReportFileTest, NamesThatCannotNameAFileFailAndCreateNothing) {
 
 TEST_F(WriteReportFileTest, AReadOnlyFileIsRefusedAndKept) {
   WriteFile("kept.txt", "old report\r\n");
-  ::chmod("kept.txt", 0444);
+  fs::permissions("kept.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_FALSE(WriteReportFile("kept.txt", "new\r\n"));
   EXPECT_EQ(ReadFile("kept.txt"), "old report\r\n");
   EXPECT_EQ(Entries(), (std::set<std::string>{"kept.txt"}));
 }
 
 TEST_F(WriteReportFileTest, AWriteErrorLeavesTheOldFileWholeAndNoTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file size limit (setrlimit) is POSIX's";
+#else
   // A file size limit stands in for a full disk: writes past it fail with EFBIG.
   const std::string old_report = "the old report\r\n";
   WriteFile("report.txt", old_report);
@@ -119,12 +132,16 @@ TEST_F(WriteReportFileTest, AWriteErrorLeavesTheOldFileWholeAndNoTemporaryFile) 
   EXPECT_FALSE(saved_new);
   EXPECT_EQ(ReadFile("report.txt"), old_report);
   EXPECT_EQ(Entries(), (std::set<std::string>{"report.txt"}));
+#endif
 }
 
 TEST_F(WriteReportFileTest, ALinkIsFollowedToTheFileItNames) {
   fs::create_directory("reports");
   WriteFile("reports/target.txt", "old");
-  fs::create_symlink("reports/target.txt", "link.txt");
+  std::error_code no_links;
+  fs::create_symlink("reports/target.txt", "link.txt", no_links);
+  // Windows makes symbolic links only for those allowed to (and wine not at all).
+  if (no_links) GTEST_SKIP() << "no symbolic links here: " << no_links.message();
   fs::create_symlink("target.txt", "reports/relative.txt");
   fs::create_symlink("reports/relative.txt", "chain.txt");
   fs::create_symlink("reports/fresh.txt", "dangling.txt");
@@ -153,6 +170,10 @@ TEST_F(WriteReportFileTest, ALinkIsFollowedToTheFileItNames) {
 }
 
 TEST_F(WriteReportFileTest, DevicesAndPipesAreWrittenDirectly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev devices and named pipes in the file system are POSIX's (the Windows "
+                  "writer's suite writes NUL)";
+#else
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(WriteReportFile("/dev/full", "abc\r\n"));
   }
@@ -178,6 +199,7 @@ TEST_F(WriteReportFileTest, DevicesAndPipesAreWrittenDirectly) {
   EXPECT_EQ(received, report);
   EXPECT_TRUE(fs::is_fifo("pipe"));
   EXPECT_EQ(Entries(), (std::set<std::string>{"pipe"}));
+#endif
 }
 
 TEST_F(WriteReportFileTest, CyrillicNamesBecomeUtf8OnDisk) {

@@ -2,10 +2,12 @@
 // while it is opened.
 #include "platform/input_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+#ifndef _WIN32
 #include "support/name_swapper.h"
+#endif
 
 namespace vellumar {
 namespace {
@@ -24,22 +29,14 @@ namespace fs = std::filesystem;
 
 class InputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vellumar-input-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   static void Write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   static std::string ReadAll(InputFile& file) {
     return {std::istreambuf_iterator<char>(file.stream()), {}};
   }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(InputFileTest, OnlyARegularFileIsReadAndNothingWaits) {
@@ -49,46 +46,51 @@ TEST_F(InputFileTest, OnlyARegularFileIsReadAndNothingWaits) {
     std::function<fs::path(const fs::path& dir)> setup;  // the name to open
     bool read;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a regular file",
        [&](const fs::path& d) {
          Write(d / "f", bytes);
          return d / "f";
        },
        true},
-      {"a link to a regular file",
-       [&](const fs::path& d) {
-         Write(d / "f", bytes);
-         fs::create_symlink("f", d / "l");
-         return d / "l";
-       },
-       true},
       {"a missing file", [](const fs::path& d) { return d / "none"; }, false},
-      {"a dangling link",
-       [](const fs::path& d) {
-         fs::create_symlink("none", d / "l");
-         return d / "l";
-       },
-       false},
       {"a directory",
        [](const fs::path& d) {
          fs::create_directory(d / "sub");
          return d / "sub";
        },
        false},
-      {"a FIFO without a writer",
-       [](const fs::path& d) {
-         EXPECT_EQ(::mkfifo((d / "p").c_str(), 0600), 0);
-         return d / "p";
-       },
-       false},
-      {"a link to an endless device",
-       [](const fs::path& d) {
-         fs::create_symlink("/dev/zero", d / "z");
-         return d / "z";
-       },
-       false},
   };
+#ifndef _WIN32
+  // Links, pipes and devices in the file system are POSIX's.
+  cases.insert(cases.end(), {
+                                {"a link to a regular file",
+                                 [&](const fs::path& d) {
+                                   Write(d / "f", bytes);
+                                   fs::create_symlink("f", d / "l");
+                                   return d / "l";
+                                 },
+                                 true},
+                                {"a dangling link",
+                                 [](const fs::path& d) {
+                                   fs::create_symlink("none", d / "l");
+                                   return d / "l";
+                                 },
+                                 false},
+                                {"a FIFO without a writer",
+                                 [](const fs::path& d) {
+                                   EXPECT_EQ(::mkfifo((d / "p").c_str(), 0600), 0);
+                                   return d / "p";
+                                 },
+                                 false},
+                                {"a link to an endless device",
+                                 [](const fs::path& d) {
+                                   fs::create_symlink("/dev/zero", d / "z");
+                                   return d / "z";
+                                 },
+                                 false},
+                            });
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = dir_ / std::to_string(&c - cases.data());
@@ -101,6 +103,9 @@ TEST_F(InputFileTest, OnlyARegularFileIsReadAndNothingWaits) {
 }
 
 TEST_F(InputFileTest, AFifoWithAWriterIsNotReadEither) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in the file system";
+#else
   const fs::path fifo = dir_ / "p";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A writer that holds the pipe open: a reader of it would get these bytes and then wait.
@@ -110,6 +115,7 @@ TEST_F(InputFileTest, AFifoWithAWriterIsNotReadEither) {
   InputFile file(fifo);
   EXPECT_FALSE(file.is_open());
   ::close(writer_side);
+#endif
 }
 
 TEST_F(InputFileTest, SeeksAndLargeReadsSeeTheFileAsItIs) {
@@ -139,6 +145,9 @@ TEST_F(InputFileTest, SeeksAndLargeReadsSeeTheFileAsItIs) {
 }
 
 TEST_F(InputFileTest, ANameSwappedForAPipeIsReadWholeOrNotAtAll) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in the file system, nor an exchange of two names";
+#else
   if (!testing::NameSwapper::Supported(dir_)) GTEST_SKIP() << "no exchange of names here";
   const std::string bytes = "the help text\r\n";
   Write(dir_ / "readme.txt", bytes);
@@ -159,6 +168,7 @@ TEST_F(InputFileTest, ANameSwappedForAPipeIsReadWholeOrNotAtAll) {
   // Both kinds were met, and a pipe never made an open wait (it would hang here).
   EXPECT_GT(read, 0);
   EXPECT_LT(read, kOpens);
+#endif
 }
 
 }  // namespace

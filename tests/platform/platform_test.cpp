@@ -24,6 +24,17 @@ TEST(PlatformDelay, WaitsOnTheHostsClock) {
   EXPECT_EQ(host.NowMs(), 402u);
 }
 
+// The file found: under its very name where the file system tells letter case apart; on
+// Windows, which does not, under any spelling of it.
+void ExpectFound(const std::filesystem::path& found, const std::filesystem::path& file) {
+#ifdef _WIN32
+  std::error_code no_file;
+  EXPECT_TRUE(std::filesystem::equivalent(found, file, no_file)) << found << " for " << file;
+#else
+  EXPECT_EQ(found, file);
+#endif
+}
+
 TEST(PlatformLocateDataFile, LooksInTheDataDirsInOrderIgnoringLetterCase) {
   namespace fs = std::filesystem;
   const test_support::TempDir dir;
@@ -39,8 +50,8 @@ TEST(PlatformLocateDataFile, LooksInTheDataDirsInOrderIgnoringLetterCase) {
   PlatformOptions options;
   options.data_dirs = {root / "missing", root / "first", root / "second"};
   Platform platform(host, options);
-  EXPECT_EQ(platform.LocateDataFile("probe_file.txt"), root / "second" / "PROBE_FILE.TXT");
-  EXPECT_EQ(platform.LocateDataFile("probe_both.txt"), root / "first" / "Probe_Both.txt");
+  ExpectFound(platform.LocateDataFile("probe_file.txt"), root / "second" / "PROBE_FILE.TXT");
+  ExpectFound(platform.LocateDataFile("probe_both.txt"), root / "first" / "Probe_Both.txt");
   EXPECT_EQ(platform.LocateDataFile("probe_dir.txt"), fs::path("probe_dir.txt"));
   EXPECT_EQ(platform.LocateDataFile("probe_none.txt"), fs::path("probe_none.txt"));
 }

@@ -1,18 +1,14 @@
 // The switch to the portable twins of the vector paths: read from the environment once, taken
 // by every path, and the same screens either way.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/pixel_words.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace vellumar {
@@ -36,30 +32,11 @@ bool Same(const VectorPaths& a, const VectorPaths& b) {
 }
 
 // Sets or removes VELLUMAR_PORTABLE for the life of the object.
-class PortableSetting {
+class PortableSetting : public test_support::ScopedVariable {
  public:
-  explicit PortableSetting(std::optional<std::string> value) {
-    if (const char* before = std::getenv(kName)) before_ = before;
-    if (value) {
-      ::setenv(kName, value->c_str(), 1);
-    } else {
-      ::unsetenv(kName);
-    }
-  }
-  ~PortableSetting() {
-    if (before_) {
-      ::setenv(kName, before_->c_str(), 1);
-    } else {
-      ::unsetenv(kName);
-    }
-  }
-  PortableSetting(const PortableSetting&) = delete;
-  PortableSetting& operator=(const PortableSetting&) = delete;
-
+  explicit PortableSetting(const std::optional<std::string>& value)
+      : ScopedVariable(kName, value) {}
   static constexpr const char* kName = "VELLUMAR_PORTABLE";
-
- private:
-  std::optional<std::string> before_;
 };
 
 // The setting is read once per process, so each case is asked in a fresh process: a death
@@ -85,27 +62,11 @@ TEST(VectorPaths, TheEnvironmentForcesThePortableTwins) {
 
 // Runs the program headless in `dir` with VELLUMAR_PORTABLE as given; its exit status.
 int RunHeadless(const std::vector<std::string>& args, const test_support::TempDir& dir,
-                std::optional<std::string> portable) {
-  const PortableSetting setting(std::move(portable));
-  std::vector<std::string> strings = {VELLUMAR_BINARY, "--headless"};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-      status = WEXITSTATUS(wait_status);
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
+                const std::optional<std::string>& portable) {
+  const PortableSetting setting(portable);
+  std::vector<std::string> all = {"--headless"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test_support::RunProgram(VELLUMAR_BINARY, all, dir.path()).status;
 }
 
 // Windows saved and put back (captures and restores), glyphs, bars, a graph, the help text

@@ -1,6 +1,8 @@
 // Runs of the whole program with broken files, unwritable report names and a short heap.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -43,15 +45,25 @@ bool StatusBarHasInk(const Screen& screen) {
 }
 
 // Files that are not files: a directory, a pipe nobody writes to (opening it for reading waits
-// for a writer), and a device that never ends.
-void MakeSpecialFile(const std::string& kind, const std::string& name) {
+// for a writer), and a device that never ends. False where this system has no such thing
+// (Windows: no pipes or devices in the file system), and the case is left out.
+bool MakeSpecialFile(const std::string& kind, const std::string& name) {
   if (kind == "a directory of that name") {
     fs::create_directory(name);
   } else if (kind == "a pipe of that name") {
-    ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0);
+#ifdef _WIN32
+    return false;
+#else
+    EXPECT_EQ(::mkfifo(name.c_str(), 0644), 0);
+#endif
   } else if (kind == "a link to an endless device") {
+#ifdef _WIN32
+    return false;
+#else
     fs::create_symlink("/dev/zero", name);
+#endif
   }
+  return true;
 }
 
 TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
@@ -78,7 +90,7 @@ TEST(FaultRuns, AnUnusableFontLeavesTheTextInvisibleAndTheProgramRunsOn) {
     test_support::CurrentTempDir dir;
     dir.CopyAsset("readme.txt");
     if (c.font) dir.Write("vgarus.fnt", *c.font);
-    MakeSpecialFile(c.name, "vgarus.fnt");
+    if (!MakeSpecialFile(c.name, "vgarus.fnt")) continue;
     const HeadlessResult result = RunSession(kTourScript, /*with_assets=*/false);
     EXPECT_TRUE(EndedWithFarewell(result)) << "exit status " << result.exit_status;
     EXPECT_EQ(StatusBarHasInk(result.screen), c.text_visible);
@@ -112,7 +124,7 @@ TEST(FaultRuns, ABrokenHelpFileGivesAWindowThatEscCloses) {
     test_support::CurrentTempDir dir;
     dir.CopyAsset("vgarus.fnt");
     if (c.help) dir.Write("readme.txt", *c.help);
-    MakeSpecialFile(c.name, "readme.txt");
+    if (!MakeSpecialFile(c.name, "readme.txt")) continue;
     const HeadlessResult result =
         RunSession("Enter shot:before F1 shot:open Esc shot:closed F1 Esc F10", false);
     EXPECT_TRUE(EndedWithFarewell(result)) << "exit status " << result.exit_status;

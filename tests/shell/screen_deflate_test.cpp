@@ -1,8 +1,8 @@
-// The screenshot's own deflate encoder: every screen inflates back exactly through zlib and libpng.
+// The screenshot's own deflate encoder: every screen inflates back exactly through the tests' own
+// inflater and PNG reader, which tests/shell/png_reader_test.cpp holds to zlib and libpng.
 #include "shell/screen_deflate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -303,10 +303,8 @@ TEST(ScreenDeflate, EveryScreenInflatesBackExactly) {
     ASSERT_TRUE(data.has_value());
     const std::string expected = ExpectedImageData(screen);
     EXPECT_TRUE(*data == expected);
-    // zlib checks the trailer too; this says which way it is wrong.
-    EXPECT_EQ(Trailer(chunks->image_data),
-              adler32(1, reinterpret_cast<const Bytef*>(expected.data()),
-                      static_cast<uInt>(expected.size())));
+    // The inflater checks the trailer too; this says which way it is wrong.
+    EXPECT_EQ(Trailer(chunks->image_data), test_support::Adler32Of(expected));
 
     const auto path = dir.path() / "screen.png";
     ASSERT_TRUE(WriteScreenPng(screen, path));
@@ -316,8 +314,8 @@ TEST(ScreenDeflate, EveryScreenInflatesBackExactly) {
   }
 }
 
-// zlib takes no code that is over-full or, but for a lone distance code, incomplete; this
-// looks at the codes themselves, so that a code that merely decodes is not enough.
+// zlib, like the tests' inflater, takes no code that is over-full or, but for a lone distance code,
+// incomplete; this looks at the codes themselves, so that a code that merely decodes is not enough.
 TEST(ScreenDeflate, EveryBlockCodeIsCompleteAndWithinItsLimit) {
   std::size_t dynamic = 0;
   for (const Case& c : EncoderCases()) {
@@ -444,7 +442,7 @@ TEST(ScreenDeflate, HuffmanCodesAreCompleteAndWithinTheirLimit) {
   EXPECT_EQ(HuffmanCodeLengths({0, 0, 0}, 15), (std::vector<std::uint8_t>{0, 0, 0}));
 }
 
-TEST(ScreenDeflate, Crc32AgreesWithZlib) {
+TEST(ScreenDeflate, Crc32AgreesWithTheBitwiseDefinition) {
   std::vector<std::string> inputs = {"",
                                      "a",
                                      "123456789",
@@ -463,8 +461,7 @@ TEST(ScreenDeflate, Crc32AgreesWithZlib) {
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.size());
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-    const auto* zdata = reinterpret_cast<const Bytef*>(input.data());
-    EXPECT_EQ(Crc32(0, data, input.size()), crc32(0, zdata, static_cast<uInt>(input.size())));
+    EXPECT_EQ(Crc32(0, data, input.size()), test_support::Crc32Of(input));
     // Continued over a split at any place, as over the whole.
     for (const std::size_t split : {std::size_t{1}, input.size() / 3, input.size() - 1}) {
       if (split > input.size()) continue;

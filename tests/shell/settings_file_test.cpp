@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/run_program.h"
 
 namespace vellumar {
 namespace {
@@ -164,26 +167,25 @@ TEST(SettingsPlace, TheUsageTextNamesTheSystemsPlaceInEitherLanguage) {
 class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG_CONFIG_HOME is where POSIX systems keep settings; Windows keeps them "
+                    "elsewhere";
+#endif
     dir_ = fs::temp_directory_path() / ("vellumar-settings-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "vellumar");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    old_ = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    config_home_.emplace("XDG_CONFIG_HOME", dir_.string());
   }
   void TearDown() override {
-    if (old_) {
-      ::setenv("XDG_CONFIG_HOME", old_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    fs::remove_all(dir_);
+    config_home_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
   }
   void Write(const std::string& text) {
     std::ofstream(dir_ / "vellumar" / "vellumar.conf", std::ios::binary) << text;
   }
   fs::path dir_;
-  std::optional<std::string> old_;
+  std::optional<test_support::ScopedVariable> config_home_;
 };
 
 TEST_F(SettingsFile, AGoodFileIsReadAndABrokenOneGivesOneLineAndTheDefaults) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +15,13 @@ namespace vellumar::spine {
 namespace {
 
 using ::testing::HasSubstr;
+
+// What the system says when a folder is opened as a file.
+#ifdef _WIN32
+const std::string kFolderRefusal = "Permission denied";
+#else
+const std::string kFolderRefusal = "Is a directory";
+#endif
 
 const std::string kFarewellRun = "Loading Engine... Please wait...\nOk\nUntil next time...\n";
 
@@ -78,7 +87,7 @@ TEST(SpineBinary, BadCommandLinesAndScriptsAreRejectedBeforeTheProgramStarts) {
       {{"--headless", "--keys", "F10", "--keys-file", "bad.keys"},
        "--keys and --keys-file cannot be given together"},
       {{"--headless", "--keys-file", "missing.keys"}, "cannot read the key file \"missing.keys\""},
-      {{"--headless", "--keys-file", "."}, "cannot read the key file \".\": Is a directory"},
+      {{"--headless", "--keys-file", "."}, "cannot read the key file \".\": " + kFolderRefusal},
       {{"--headless", "--keys-file", "/dev/zero"}, "the key file \"/dev/zero\" is larger than"},
       {{"--headless", "--keys", "Enter Bogus"}, "line 1: unknown key name \"Bogus\""},
       {{"--headless", "--keys", "Ctrl-5"}, "\"Ctrl-5\" has no key word"},
@@ -200,7 +209,7 @@ TEST(SpineBinary, ScreenshotsArePaletteIndexedWithTheSixteenStandardColours) {
   const HeadlessResult same = RunHeadlessSession(options);
   ASSERT_EQ(same.shots.size(), 1u);
 
-  const std::array<png_color, 16> standard = {{
+  const std::array<test_support::PaletteEntry, 16> standard = {{
       {0x00, 0x00, 0x00},
       {0x00, 0x00, 0xAA},
       {0x00, 0xAA, 0x00},

@@ -2,7 +2,11 @@
 #include "support/temp_dir.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -25,7 +29,9 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 std::set<std::string> Entries(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    names.insert(entry.path().filename().string());
+    // UTF-8 on every system: Windows would give its ANSI code page.
+    const std::u8string name = entry.path().filename().u8string();
+    names.insert(std::string(name.begin(), name.end()));
   }
   return names;
 }
@@ -34,15 +40,33 @@ fs::path AssetPath(const std::string& name) {
   return fs::path(VELLUMAR_SOURCE_DIR) / "assets" / name;
 }
 
-// mkdtemp makes the name and the directory in one step, so two tests, or two suites running
-// at once, never share one.
+// The name and the directory are made in one step (mkdtemp; on Windows a directory made only if
+// the name was free), so two tests, or two suites running at once, never share one.
 TempDir::TempDir() {
+#ifdef _WIN32
+  static std::atomic<unsigned> made{0};
+  const unsigned process = ::GetCurrentProcessId();
+  for (unsigned attempt = 0;; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() /
+                               ("vellumar-test-" + std::to_string(process) + "-" +
+                                std::to_string(made++) + "-" + std::to_string(::GetTickCount()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+    if (error || attempt == 100) {
+      throw fs::filesystem_error("cannot make a temporary directory", candidate, error);
+    }
+  }
+#else
   std::string pattern = (fs::temp_directory_path() / "vellumar-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw fs::filesystem_error("cannot make a temporary directory", pattern,
                                std::error_code(errno, std::generic_category()));
   }
   path_ = pattern;
+#endif
 }
 
 // A test may leave directories it made unwritable or unreadable; their contents go too.

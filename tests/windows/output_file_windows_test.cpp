@@ -71,6 +71,24 @@ TEST_F(WindowsOutputTest, ExistingFileIsReplacedWhole) {
   EXPECT_EQ(Names(), std::vector<std::string>{"report.txt"});
 }
 
+// A report is saved under the name typed, a bare name in the current folder, most of the time:
+// new and replaced alike, as with a whole path.
+TEST_F(WindowsOutputTest, BareNamesInTheCurrentFolderAreWrittenAndReplaced) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_);
+  const OutputResult created = WriteOutputFile("report.txt", "first");
+  const OutputResult replaced = WriteOutputFile("report.txt", "second");
+  Put(dir_ / "longer.txt", std::string(3000, 'o'));
+  const OutputResult over_longer = WriteOutputFile("longer.txt", "third");
+  fs::current_path(previous);
+  EXPECT_TRUE(created.ok()) << OutputErrorText(created.error);
+  EXPECT_TRUE(replaced.ok()) << OutputErrorText(replaced.error);
+  EXPECT_TRUE(over_longer.ok()) << OutputErrorText(over_longer.error);
+  EXPECT_EQ(Read(dir_ / "report.txt"), "second");
+  EXPECT_EQ(Read(dir_ / "longer.txt"), "third");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"longer.txt", "report.txt"}));
+}
+
 TEST_F(WindowsOutputTest, ReadOnlyFileIsRefusedAndKept) {
   const fs::path path = dir_ / "kept.txt";
   Put(path, "old");
