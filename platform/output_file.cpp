@@ -1,13 +1,16 @@
 // The output writer: the name opened once and judged by its descriptor; a regular file replaced
 // by a complete copy with all its attributes, or written in place without ever being torn;
-// devices and pipes written directly without waiting for a reader. The last steps of a change
-// run in a short-lived process of their own, so that killing the program cannot stop them
-// halfway.
+// devices and pipes written directly without waiting for a reader. A replace or a new file is
+// named under a temporary name that says which process made it, so that a kill in its last steps
+// leaves a whole file that the next write into the folder removes; a write in place runs its
+// last steps in a short-lived process of their own, which a kill of the program does not stop.
 #include "platform/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,10 +26,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/output_file_internal.h"
 
 namespace vellumar {
 
@@ -77,6 +83,8 @@ class FileDescriptor {
   }
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  // Hands the descriptor over to whoever closes it from now on.
+  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
   // A close can report the last write's failure (on network file systems), so it is checked.
   [[nodiscard]] int Close() {
     if (fd_ < 0) return 0;
@@ -269,6 +277,171 @@ Outcome RunToTheEnd(const Step& step) {
 #endif
 }
 
+}  // namespace
+
+namespace output_file_internal {
+
+std::optional<ProcessState> StateOfProcess(pid_t pid) {
+#if defined(__linux__)
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!file.valid()) return std::nullopt;
+  // "pid (name) state ppid ...": the name may hold any character, so the fields are counted
+  // from its closing parenthesis, the last one of the line.
+  std::array<char, 2048> text{};
+  std::size_t got = 0;
+  while (got + 1 < text.size()) {
+    const ssize_t n = ::read(file.get(), text.data() + got, text.size() - 1 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const std::string_view line(text.data(), got);
+  const std::size_t close = line.rfind(')');
+  if (close == std::string_view::npos || close + 2 >= line.size()) return std::nullopt;
+  // After the name: the state is field 3 and the start time field 22 of the line.
+  constexpr int kStartField = 22 - 3;
+  const char* at = line.data() + close + 2;
+  ProcessState state;
+  state.running = *at != 'Z' && *at != 'X' && *at != 'x';
+  for (int field = 0; field < kStartField; ++field) {
+    at = std::strchr(at, ' ');
+    if (at == nullptr) return std::nullopt;
+    ++at;
+  }
+  char* end = nullptr;
+  state.start = std::strtoull(at, &end, 10);
+  if (end == at) return std::nullopt;
+  return state;
+#else
+  (void)pid;
+  return std::nullopt;
+#endif
+}
+
+TemporaryOwner ThisProcess() {
+  TemporaryOwner owner;
+  owner.pid = ::getpid();
+  if (const auto state = StateOfProcess(owner.pid)) owner.start = state->start;
+  return owner;
+}
+
+std::string TemporaryName(TemporaryOwner owner, std::uint64_t random) {
+  std::string name(kTemporaryPrefix);
+  name += std::to_string(owner.pid);
+  name += '-';
+  name += std::to_string(owner.start);
+  name += '-';
+  for (int i = kTemporaryNameDigits - 1; i >= 0; --i) name += kHexDigits[(random >> (4 * i)) & 15];
+  name += kTemporarySuffix;
+  return name;
+}
+
+namespace {
+
+// The decimal number at the start of `text`, up to `separator`, which is taken off with it.
+std::optional<std::uint64_t> TakeNumber(std::string_view& text, char separator) {
+  constexpr std::uint64_t kMost = UINT64_MAX / 10;
+  std::uint64_t value = 0;
+  std::size_t at = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    if (value > kMost) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+  }
+  if (at == 0 || at >= text.size() || text[at] != separator) return std::nullopt;
+  text.remove_prefix(at + 1);
+  return value;
+}
+
+}  // namespace
+
+std::optional<TemporaryOwner> OwnerOfTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_prefix(kTemporaryPrefix.size());
+  name.remove_suffix(kTemporarySuffix.size());
+  const auto pid = TakeNumber(name, '-');
+  const auto start = TakeNumber(name, '-');
+  if (!pid || !start || *pid == 0 || *pid > static_cast<std::uint64_t>(INT32_MAX)) {
+    return std::nullopt;
+  }
+  if (name.size() != static_cast<std::size_t>(kTemporaryNameDigits) ||
+      name.find_first_not_of(kHexDigits) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return TemporaryOwner{static_cast<pid_t>(*pid), *start};
+}
+
+namespace {
+
+// Whether the process that made a name may still be at work on it. Unsure counts as running.
+bool MayBeRunning(TemporaryOwner owner, TemporaryOwner self) {
+  if (const auto state = StateOfProcess(owner.pid)) {
+    return state->running && (owner.start == 0 || state->start == owner.start);
+  }
+  // Where the system tells of this process, it would tell of that one: it has ended.
+  if (self.start != 0) return false;
+  return !(::kill(owner.pid, 0) != 0 && errno == ESRCH);
+}
+
+// Removes the name if what it holds is a file a writer made and left: a regular file of this
+// user with no other name, that no writer holds locked (a writer holds each file it has under
+// such a name locked until the name is gone), judged on the open file and removed only while
+// the name still holds that file.
+bool RemoveIfAbandoned(int dir, const char* name, uid_t user) {
+  struct stat entry {};
+  if (::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode) ||
+      entry.st_uid != user || entry.st_nlink != 1) {
+    return false;
+  }
+  constexpr int kOpenToJudge = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  FileDescriptor file(::openat(dir, name, O_RDONLY | kOpenToJudge));
+  // A file its writer gave a mode without reading is opened for writing, which changes nothing.
+  if (!file.valid() && errno == EACCES) file.Reset(::openat(dir, name, O_WRONLY | kOpenToJudge));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || IdOf(info) != IdOf(entry) ||
+      !S_ISREG(info.st_mode) || info.st_uid != user || info.st_nlink != 1) {
+    return false;
+  }
+  if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) return false;
+  return EntryIs(dir, name, IdOf(info)) && ::unlinkat(dir, name, 0) == 0;
+}
+
+}  // namespace
+
+int RemoveAbandonedTemporaries(int dir) {
+  FileDescriptor listing(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return 0;  // a folder we may not read: nothing can be told of it
+  DIR* stream = ::fdopendir(listing.get());
+  if (stream == nullptr) return 0;
+  static_cast<void>(listing.Release());
+  std::vector<std::pair<std::string, TemporaryOwner>> found;
+  while (const dirent* entry = ::readdir(stream)) {
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+    if (const auto owner = OwnerOfTemporaryName(entry->d_name)) {
+      found.emplace_back(entry->d_name, *owner);
+    }
+  }
+  ::closedir(stream);
+  if (found.empty()) return 0;
+  const TemporaryOwner self = ThisProcess();
+  const uid_t user = ::geteuid();
+  int removed = 0;
+  for (const auto& [name, owner] : found) {
+    if (!MayBeRunning(owner, self) && RemoveIfAbandoned(dir, name.c_str(), user)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace output_file_internal
+
+namespace {
+
+using output_file_internal::RemoveAbandonedTemporaries;
+using output_file_internal::TemporaryName;
+using output_file_internal::TemporaryOwner;
+using output_file_internal::ThisProcess;
+
 using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
 
 TemporaryNames MakeTemporaryNames() {
@@ -282,15 +455,42 @@ TemporaryNames MakeTemporaryNames() {
            (static_cast<std::uint64_t>(::getpid()) << 32);
   }
   std::mt19937_64 generator(seed);
-  std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
+  const TemporaryOwner owner = ThisProcess();
   TemporaryNames names;
-  for (std::string& name : names) {
-    name = kTemporaryPrefix;
-    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(generator)];
-    name += kTemporarySuffix;
-  }
+  for (std::string& name : names) name = TemporaryName(owner, generator());
   return names;
 }
+
+// Holds, for the last steps of a change that gives a file a temporary name, the files that name
+// will hold (the new one, then the old one) locked, so that no clean-up takes them while this
+// process works, even one that cannot tell this process is running (another process-id
+// namespace); and holds back every signal that can wait, so that a Ctrl-C or a `kill` waits until
+// the name is gone. Only an unstoppable kill can leave the name, for the next write to remove.
+class LastSteps {
+ public:
+  LastSteps(int new_file, int old_file) : old_file_(old_file) {
+    // A lock that cannot be had (a file system without locks, another program's lock on the old
+    // file) leaves the process id in the name as the only guard, which is enough where the
+    // clean-up can see this process.
+    if (new_file >= 0) ::flock(new_file, LOCK_EX | LOCK_NB);
+    if (old_file >= 0) locked_old_ = ::flock(old_file, LOCK_EX | LOCK_NB) == 0;
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before_);
+  }
+  LastSteps(const LastSteps&) = delete;
+  LastSteps& operator=(const LastSteps&) = delete;
+  ~LastSteps() {
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    // The old file may be written in place next: others who lock it are not held off meanwhile.
+    if (locked_old_) ::flock(old_file_, LOCK_UN);
+  }
+
+ private:
+  int old_file_;
+  bool locked_old_ = false;
+  sigset_t before_{};
+};
 
 struct Attribute {
   std::string name;
@@ -524,8 +724,9 @@ Outcome NameNewFile(int dir, const char* temporary, const char* name) {
 }
 
 // The whole write where the system has no unnamed files: the new content has a temporary name
-// from the start, and all of it runs in one step, so that a kill leaves no such name behind.
-Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view bytes,
+// from the start, held locked, and a kill leaves it for the next write into the folder to remove.
+// `old_file` is the old file open, or -1 for a new one.
+Outcome WriteNamed(const Place& place, const OldFile* old, int old_file, std::string_view bytes,
                    const TemporaryNames& names) {
   const int dir = place.dir.get();
   FileDescriptor file;
@@ -543,17 +744,28 @@ Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view byte
     }
   }
   if (temporary == nullptr) return Failed(EEXIST);
+  // Locked before anything else, though a clean-up that sees this process running leaves the
+  // name alone anyway.
+  ::flock(file.get(), LOCK_EX | LOCK_NB);
   const auto abandon = [&](Outcome outcome) {
-    file.Reset(-1);
     ::unlinkat(dir, temporary, 0);
+    file.Reset(-1);
     return outcome;
   };
   if (old != nullptr && !SetUpLike(file.get(), *old)) return abandon(InPlaceInstead());
   if (const int error = WriteAll(file.get(), bytes); error != 0) return abandon(Failed(error));
   if (old != nullptr && ::fsync(file.get()) != 0) return abandon(Failed(errno));
-  if (const int error = file.Close(); error != 0) return abandon(Failed(error));
-  if (old == nullptr) return NameNewFile(dir, temporary, place.name.c_str());
-  return SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+  if (const int error = FlushByClosingCopy(file.get()); error != 0) {
+    return abandon(Failed(error));
+  }
+  Outcome outcome;
+  {
+    const LastSteps held(-1, old_file);
+    outcome = old == nullptr ? NameNewFile(dir, temporary, place.name.c_str())
+                             : SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+  }
+  CloseAfter(file, outcome);
+  return outcome;
 }
 
 // An unnamed file in a folder: a kill before it is named leaves nothing. `unsupported` where the
@@ -601,11 +813,12 @@ Outcome LinkAndSwapIn(const char* link_path, const Place& place, const Temporary
   return Failed(EEXIST);
 }
 
-Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) {
+// Replaces the old file, open as `old_file`, by a complete new one.
+Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old, int old_file) {
+  RemoveAbandonedTemporaries(place.dir.get());
   Unnamed temporary = MakeUnnamed(place.dir.get(), kPrivateFileMode);
   if (temporary.unsupported) {
-    const TemporaryNames names = MakeTemporaryNames();
-    return RunToTheEnd([&] { return WriteNamed(place, &old, bytes, names); });
+    return WriteNamed(place, &old, old_file, bytes, MakeTemporaryNames());
   }
   if (temporary.error != 0) {
     return RefusesReplace(temporary.error) ? InPlaceInstead() : Failed(temporary.error);
@@ -617,8 +830,11 @@ Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) 
   if (::fsync(fd) != 0) return Failed(errno);
   if (const int error = FlushByClosingCopy(fd); error != 0) return Failed(error);
   const TemporaryNames names = MakeTemporaryNames();
-  Outcome outcome = RunToTheEnd(
-      [&] { return LinkAndSwapIn(temporary.link_path.data(), place, names, IdOf(old.info)); });
+  Outcome outcome;
+  {
+    const LastSteps held(fd, old_file);
+    outcome = LinkAndSwapIn(temporary.link_path.data(), place, names, IdOf(old.info));
+  }
   CloseAfter(temporary.fd, outcome);
   return outcome;
 }
@@ -729,7 +945,7 @@ Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct
         OldFile old;
         old.info = info;
         if (!ReadAttributes(file.get(), old)) break;
-        const Outcome replaced = Replace(request.bytes, place, old);
+        const Outcome replaced = Replace(request.bytes, place, old, file.get());
         if (!replaced.write_in_place) return replaced;
         break;
       }
@@ -772,10 +988,10 @@ Outcome WriteNew(const Request& request) {
     return LookAgain();
   }
   if (errno != ENOENT) return Failed(errno);
+  RemoveAbandonedTemporaries(place.dir.get());
   Unnamed temporary = MakeUnnamed(place.dir.get(), kNewFileMode);
   if (temporary.unsupported) {
-    const TemporaryNames names = MakeTemporaryNames();
-    return RunToTheEnd([&] { return WriteNamed(place, nullptr, request.bytes, names); });
+    return WriteNamed(place, nullptr, -1, request.bytes, MakeTemporaryNames());
   }
   if (temporary.error != 0) return Failed(temporary.error);
   if (const int error = WriteAll(temporary.fd.get(), request.bytes); error != 0) {
@@ -828,7 +1044,7 @@ OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view
   Request request;
   request.path = path.native();
   request.dir = path.parent_path().native();
-  if (request.dir.empty()) request.dir = ".";
+  if (request.dir.empty()) request.dir.push_back('.');  // a bare name: this folder
   request.name = path.filename().native();
   request.bytes = bytes;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
