@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +53,7 @@ struct FaultPlan {
   int fail_at = 0;  // the n-th call of `call` (from 1) is the one that fails
   int calls = 0;
   bool fired = false;
+  bool no_unnamed_files = false;  // the folder's file system refuses O_TMPFILE, as FAT or NFS do
 };
 
 FaultPlan* Plan() {
@@ -206,6 +208,22 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
   return real(fd, name, value, size, flags);
 }
 
+int openat(int dir, const char* path, int flags, ...) {
+  static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+    va_end(arguments);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && Plan()->no_unnamed_files) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(dir, path, flags, mode);
+}
+
 pid_t fork() noexcept {
   static const auto real = Real<pid_t (*)()>("fork");
   if (Decide(Call::kFork, -1) == 1) {
@@ -241,6 +259,7 @@ struct Target {
   std::function<void(const fs::path& dir)> setup;  // makes dir/T and what else it needs
   std::string file;                                // the file whose content is judged
   bool existed;                                    // false: a failure must leave no file
+  bool no_unnamed_files = false;
 };
 
 struct Step {
@@ -270,6 +289,9 @@ TEST_F(OutputFileFaults, EveryFailingStepLeavesEitherTheOldFileOrTheNewOneAndSay
   const std::vector<Target> targets = {
       {"a new file", [](const fs::path&) {}, "T", false},
       {"a file replaced", [](const fs::path& d) { Write(d / "T", kOldBytes); }, "T", true},
+      {"a new file where there are no unnamed files", [](const fs::path&) {}, "T", false, true},
+      {"a file replaced where there are no unnamed files",
+       [](const fs::path& d) { Write(d / "T", kOldBytes); }, "T", true, true},
       {"a file with an extended attribute, replaced",
        [](const fs::path& d) {
          Write(d / "T", kOldBytes);
@@ -322,7 +344,8 @@ TEST_F(OutputFileFaults, EveryFailingStepLeavesEitherTheOldFileOrTheNewOneAndSay
           const fs::path dir = root_ / std::to_string(runs++);
           fs::create_directory(dir);
           target.setup(dir);
-          *Plan() = FaultPlan{step.call, step.fault, step.error, n, 0, false};
+          *Plan() =
+              FaultPlan{step.call, step.fault, step.error, n, 0, false, target.no_unnamed_files};
           const OutputResult result = WriteOutputFile(dir / "T", *bytes);
           const bool fired = Plan()->fired;
           *Plan() = FaultPlan{};
