@@ -6,7 +6,6 @@
 // last steps in a short-lived process of their own, which a kill of the program does not stop.
 #include "platform/output_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -26,7 +25,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -40,10 +38,9 @@ namespace {
 
 // How often a name that keeps changing under us is looked at again before we give up.
 constexpr int kMaxAttempts = 16;
-constexpr int kTemporaryNameCount = 8;
 constexpr std::string_view kTemporaryPrefix = ".vellumar-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr int kTemporaryNameDigits = 12;
+constexpr int kRandomNameDigits = 12;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
@@ -119,6 +116,7 @@ struct Outcome {
   OutputWay way = OutputWay::kReplaced;
   bool look_again = false;      // what stands under the name changed while we worked
   bool write_in_place = false;  // a replace would lose something of the old file
+  bool names_taken = false;     // every temporary name was taken: nothing was changed
 };
 
 Outcome Failed(int error, OutputWay way = OutputWay::kReplaced) {
@@ -137,6 +135,13 @@ Outcome LookAgain() {
 Outcome InPlaceInstead() {
   Outcome outcome;
   outcome.write_in_place = true;
+  return outcome;
+}
+
+Outcome NamesTaken() {
+  Outcome outcome;
+  outcome.error = EEXIST;
+  outcome.names_taken = true;
   return outcome;
 }
 
@@ -281,154 +286,51 @@ Outcome RunToTheEnd(const Step& step) {
 
 namespace output_file_internal {
 
-std::optional<ProcessState> StateOfProcess(pid_t pid) {
-#if defined(__linux__)
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (!file.valid()) return std::nullopt;
-  // "pid (name) state ppid ...": the name may hold any character, so the fields are counted
-  // from its closing parenthesis, the last one of the line.
-  std::array<char, 2048> text{};
-  std::size_t got = 0;
-  while (got + 1 < text.size()) {
-    const ssize_t n = ::read(file.get(), text.data() + got, text.size() - 1 - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  const std::string_view line(text.data(), got);
-  const std::size_t close = line.rfind(')');
-  if (close == std::string_view::npos || close + 2 >= line.size()) return std::nullopt;
-  // After the name: the state is field 3 and the start time field 22 of the line.
-  constexpr int kStartField = 22 - 3;
-  const char* at = line.data() + close + 2;
-  ProcessState state;
-  state.running = *at != 'Z' && *at != 'X' && *at != 'x';
-  for (int field = 0; field < kStartField; ++field) {
-    at = std::strchr(at, ' ');
-    if (at == nullptr) return std::nullopt;
-    ++at;
-  }
-  char* end = nullptr;
-  state.start = std::strtoull(at, &end, 10);
-  if (end == at) return std::nullopt;
-  return state;
-#else
-  (void)pid;
-  return std::nullopt;
-#endif
-}
-
-TemporaryOwner ThisProcess() {
-  TemporaryOwner owner;
-  owner.pid = ::getpid();
-  if (const auto state = StateOfProcess(owner.pid)) owner.start = state->start;
-  return owner;
-}
-
-std::string TemporaryName(TemporaryOwner owner, std::uint64_t random) {
+std::string TemporarySlotName(int slot) {
   std::string name(kTemporaryPrefix);
-  name += std::to_string(owner.pid);
-  name += '-';
-  name += std::to_string(owner.start);
-  name += '-';
-  for (int i = kTemporaryNameDigits - 1; i >= 0; --i) name += kHexDigits[(random >> (4 * i)) & 15];
+  name += std::to_string(slot);
   name += kTemporarySuffix;
   return name;
 }
 
 namespace {
 
-// The decimal number at the start of `text`, up to `separator`, which is taken off with it.
-std::optional<std::uint64_t> TakeNumber(std::string_view& text, char separator) {
-  constexpr std::uint64_t kMost = UINT64_MAX / 10;
-  std::uint64_t value = 0;
-  std::size_t at = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    if (value > kMost) return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-  }
-  if (at == 0 || at >= text.size() || text[at] != separator) return std::nullopt;
-  text.remove_prefix(at + 1);
-  return value;
-}
-
-}  // namespace
-
-std::optional<TemporaryOwner> OwnerOfTemporaryName(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return std::nullopt;
-  name.remove_prefix(kTemporaryPrefix.size());
-  name.remove_suffix(kTemporarySuffix.size());
-  const auto pid = TakeNumber(name, '-');
-  const auto start = TakeNumber(name, '-');
-  if (!pid || !start || *pid == 0 || *pid > static_cast<std::uint64_t>(INT32_MAX)) {
-    return std::nullopt;
-  }
-  if (name.size() != static_cast<std::size_t>(kTemporaryNameDigits) ||
-      name.find_first_not_of(kHexDigits) != std::string_view::npos) {
-    return std::nullopt;
-  }
-  return TemporaryOwner{static_cast<pid_t>(*pid), *start};
-}
-
-namespace {
-
-// Whether the process that made a name may still be at work on it. Unsure counts as running.
-bool MayBeRunning(TemporaryOwner owner, TemporaryOwner self) {
-  if (const auto state = StateOfProcess(owner.pid)) {
-    return state->running && (owner.start == 0 || state->start == owner.start);
-  }
-  // Where the system tells of this process, it would tell of that one: it has ended.
-  if (self.start != 0) return false;
-  return !(::kill(owner.pid, 0) != 0 && errno == ESRCH);
-}
-
-// Removes the name if what it holds is a file a writer made and left: a regular file of this
-// user with no other name, that no writer holds locked (a writer holds each file it has under
-// such a name locked until the name is gone), judged on the open file and removed only while
-// the name still holds that file.
-bool RemoveIfAbandoned(int dir, const char* name, uid_t user) {
-  struct stat entry {};
-  if (::fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.st_mode) ||
-      entry.st_uid != user || entry.st_nlink != 1) {
-    return false;
-  }
+// Removes a name that holds what a writer left: a regular file of this user with no other name,
+// judged on the open file and removed only while the name still holds that file.
+bool RemoveIfLeftByWriter(int dir, const char* name, uid_t user) {
   constexpr int kOpenToJudge = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   FileDescriptor file(::openat(dir, name, O_RDONLY | kOpenToJudge));
   // A file its writer gave a mode without reading is opened for writing, which changes nothing.
   if (!file.valid() && errno == EACCES) file.Reset(::openat(dir, name, O_WRONLY | kOpenToJudge));
   struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || IdOf(info) != IdOf(entry) ||
-      !S_ISREG(info.st_mode) || info.st_uid != user || info.st_nlink != 1) {
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != user || info.st_nlink != 1) {
     return false;
   }
-  if (::flock(file.get(), LOCK_SH | LOCK_NB) != 0) return false;
   return EntryIs(dir, name, IdOf(info)) && ::unlinkat(dir, name, 0) == 0;
 }
 
 }  // namespace
 
 int RemoveAbandonedTemporaries(int dir) {
-  FileDescriptor listing(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!listing.valid()) return 0;  // a folder we may not read: nothing can be told of it
-  DIR* stream = ::fdopendir(listing.get());
-  if (stream == nullptr) return 0;
-  static_cast<void>(listing.Release());
-  std::vector<std::pair<std::string, TemporaryOwner>> found;
-  while (const dirent* entry = ::readdir(stream)) {
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    if (const auto owner = OwnerOfTemporaryName(entry->d_name)) {
-      found.emplace_back(entry->d_name, *owner);
-    }
-  }
-  ::closedir(stream);
-  if (found.empty()) return 0;
-  const TemporaryOwner self = ThisProcess();
   const uid_t user = ::geteuid();
+  std::array<bool, kTemporarySlots> left{};
+  bool any = false;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    struct stat entry {};
+    const std::string name = TemporarySlotName(slot);
+    left[slot] = ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISREG(entry.st_mode) && entry.st_uid == user && entry.st_nlink == 1;
+    any = any || left[slot];
+  }
+  if (!any) return 0;
+  // Every writer at work in the folder holds it shared: while the exclusive lock is held, what
+  // stands under those names is what killed writers left.
+  FileDescriptor folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return 0;
   int removed = 0;
-  for (const auto& [name, owner] : found) {
-    if (!MayBeRunning(owner, self) && RemoveIfAbandoned(dir, name.c_str(), user)) ++removed;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    if (left[slot] && RemoveIfLeftByWriter(dir, TemporarySlotName(slot).c_str(), user)) ++removed;
   }
   return removed;
 }
@@ -437,14 +339,15 @@ int RemoveAbandonedTemporaries(int dir) {
 
 namespace {
 
+using output_file_internal::kTemporarySlots;
 using output_file_internal::RemoveAbandonedTemporaries;
-using output_file_internal::TemporaryName;
-using output_file_internal::TemporaryOwner;
-using output_file_internal::ThisProcess;
+using output_file_internal::TemporarySlotName;
 
-using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
+using TemporaryNames = std::array<std::string, kTemporarySlots>;
 
-TemporaryNames MakeTemporaryNames() {
+// Names for a helper process's steps, which no clean-up touches: random, so that they differ from
+// any other writer's.
+TemporaryNames MakeRandomNames() {
   // Not the program's own random generator: saving must not change the colours of later graphs.
   // The system's entropy is asked once only, as it can be slow to give; the names need only
   // differ from others, a taken one is skipped, so the clock and the process do where the
@@ -455,25 +358,33 @@ TemporaryNames MakeTemporaryNames() {
            (static_cast<std::uint64_t>(::getpid()) << 32);
   }
   std::mt19937_64 generator(seed);
-  const TemporaryOwner owner = ThisProcess();
   TemporaryNames names;
-  for (std::string& name : names) name = TemporaryName(owner, generator());
+  for (std::string& name : names) {
+    name = kTemporaryPrefix;
+    const std::uint64_t random = generator();
+    for (int i = kRandomNameDigits - 1; i >= 0; --i) name += kHexDigits[(random >> (4 * i)) & 15];
+    name += kTemporarySuffix;
+  }
   return names;
 }
 
-// Holds, for the last steps of a change that gives a file a temporary name, the files that name
-// will hold (the new one, then the old one) locked, so that no clean-up takes them while this
-// process works, even one that cannot tell this process is running (another process-id
-// namespace); and holds back every signal that can wait, so that a Ctrl-C or a `kill` waits until
-// the name is gone. Only an unstoppable kill can leave the name, for the next write to remove.
+TemporaryNames SlotNames() {
+  TemporaryNames names;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) names[slot] = TemporarySlotName(slot);
+  return names;
+}
+
+// The last steps of a change that gives a file one of the fixed temporary names, run in this
+// process: the folder is held shared, so that no clean-up takes the name while they run, and
+// every signal that can wait is held back, so that a Ctrl-C or a `kill` waits until the name is
+// gone. Only an unstoppable kill leaves the name, for the next write into the folder to remove.
 class LastSteps {
  public:
-  LastSteps(int new_file, int old_file) : old_file_(old_file) {
-    // A lock that cannot be had (a file system without locks, another program's lock on the old
-    // file) leaves the process id in the name as the only guard, which is enough where the
-    // clean-up can see this process.
-    if (new_file >= 0) ::flock(new_file, LOCK_EX | LOCK_NB);
-    if (old_file >= 0) locked_old_ = ::flock(old_file, LOCK_EX | LOCK_NB) == 0;
+  explicit LastSteps(int dir) : folder_(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    // Not had at once where a clean-up is at work there, where another program holds the folder
+    // locked, or where the file system has no locks: the helper process does the steps instead.
+    held_ = folder_.valid() && ::flock(folder_.get(), LOCK_SH | LOCK_NB) == 0;
+    if (!held_) return;
     sigset_t all;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before_);
@@ -481,14 +392,13 @@ class LastSteps {
   LastSteps(const LastSteps&) = delete;
   LastSteps& operator=(const LastSteps&) = delete;
   ~LastSteps() {
-    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-    // The old file may be written in place next: others who lock it are not held off meanwhile.
-    if (locked_old_) ::flock(old_file_, LOCK_UN);
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
+  [[nodiscard]] bool held() const { return held_; }
 
  private:
-  int old_file_;
-  bool locked_old_ = false;
+  FileDescriptor folder_;
+  bool held_ = false;
   sigset_t before_{};
 };
 
@@ -724,9 +634,8 @@ Outcome NameNewFile(int dir, const char* temporary, const char* name) {
 }
 
 // The whole write where the system has no unnamed files: the new content has a temporary name
-// from the start, held locked, and a kill leaves it for the next write into the folder to remove.
-// `old_file` is the old file open, or -1 for a new one.
-Outcome WriteNamed(const Place& place, const OldFile* old, int old_file, std::string_view bytes,
+// from the start.
+Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view bytes,
                    const TemporaryNames& names) {
   const int dir = place.dir.get();
   FileDescriptor file;
@@ -743,29 +652,32 @@ Outcome WriteNamed(const Place& place, const OldFile* old, int old_file, std::st
       return old != nullptr && RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
     }
   }
-  if (temporary == nullptr) return Failed(EEXIST);
-  // Locked before anything else, though a clean-up that sees this process running leaves the
-  // name alone anyway.
-  ::flock(file.get(), LOCK_EX | LOCK_NB);
+  if (temporary == nullptr) return NamesTaken();
   const auto abandon = [&](Outcome outcome) {
-    ::unlinkat(dir, temporary, 0);
     file.Reset(-1);
+    ::unlinkat(dir, temporary, 0);
     return outcome;
   };
   if (old != nullptr && !SetUpLike(file.get(), *old)) return abandon(InPlaceInstead());
   if (const int error = WriteAll(file.get(), bytes); error != 0) return abandon(Failed(error));
   if (old != nullptr && ::fsync(file.get()) != 0) return abandon(Failed(errno));
-  if (const int error = FlushByClosingCopy(file.get()); error != 0) {
-    return abandon(Failed(error));
-  }
-  Outcome outcome;
+  if (const int error = file.Close(); error != 0) return abandon(Failed(error));
+  if (old == nullptr) return NameNewFile(dir, temporary, place.name.c_str());
+  return SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+}
+
+// WriteNamed with the fixed names in this process where the folder can be held, else in the
+// helper process with names of its own.
+Outcome WriteNamedToTheEnd(const Place& place, const OldFile* old, std::string_view bytes) {
   {
-    const LastSteps held(-1, old_file);
-    outcome = old == nullptr ? NameNewFile(dir, temporary, place.name.c_str())
-                             : SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+    const LastSteps steps(place.dir.get());
+    if (steps.held()) {
+      Outcome outcome = WriteNamed(place, old, bytes, SlotNames());
+      if (!outcome.names_taken) return outcome;
+    }
   }
-  CloseAfter(file, outcome);
-  return outcome;
+  const TemporaryNames names = MakeRandomNames();
+  return RunToTheEnd([&] { return WriteNamed(place, old, bytes, names); });
 }
 
 // An unnamed file in a folder: a kill before it is named leaves nothing. `unsupported` where the
@@ -810,16 +722,13 @@ Outcome LinkAndSwapIn(const char* link_path, const Place& place, const Temporary
     }
     if (errno != EEXIST) return RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
   }
-  return Failed(EEXIST);
+  return NamesTaken();
 }
 
-// Replaces the old file, open as `old_file`, by a complete new one.
-Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old, int old_file) {
+Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) {
   RemoveAbandonedTemporaries(place.dir.get());
   Unnamed temporary = MakeUnnamed(place.dir.get(), kPrivateFileMode);
-  if (temporary.unsupported) {
-    return WriteNamed(place, &old, old_file, bytes, MakeTemporaryNames());
-  }
+  if (temporary.unsupported) return WriteNamedToTheEnd(place, &old, bytes);
   if (temporary.error != 0) {
     return RefusesReplace(temporary.error) ? InPlaceInstead() : Failed(temporary.error);
   }
@@ -829,11 +738,16 @@ Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old, 
   // On disk before the rename: a crash must not trade the old file for an empty one.
   if (::fsync(fd) != 0) return Failed(errno);
   if (const int error = FlushByClosingCopy(fd); error != 0) return Failed(error);
-  const TemporaryNames names = MakeTemporaryNames();
-  Outcome outcome;
+  const char* link_path = temporary.link_path.data();
+  const FileId old_id = IdOf(old.info);
+  Outcome outcome = NamesTaken();
   {
-    const LastSteps held(fd, old_file);
-    outcome = LinkAndSwapIn(temporary.link_path.data(), place, names, IdOf(old.info));
+    const LastSteps steps(place.dir.get());
+    if (steps.held()) outcome = LinkAndSwapIn(link_path, place, SlotNames(), old_id);
+  }
+  if (outcome.names_taken) {
+    const TemporaryNames names = MakeRandomNames();
+    outcome = RunToTheEnd([&] { return LinkAndSwapIn(link_path, place, names, old_id); });
   }
   CloseAfter(temporary.fd, outcome);
   return outcome;
@@ -934,7 +848,12 @@ Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct
   // Removed since it was opened: whatever stands under the name now is another file.
   if (info.st_nlink == 0) return LookAgain();
   // Other hard links would keep the old content under their names.
-  if (info.st_nlink == 1) {
+  if (info.st_nlink != 1) {
+    // A write in place makes no temporary name; what a killed writer left in the folder goes all
+    // the same.
+    const FileDescriptor folder(::open(request.dir.c_str(), kOpenDirectory));
+    if (folder.valid()) RemoveAbandonedTemporaries(folder.get());
+  } else {
     Place place;
     switch (FindPlace(request, file.get(), IdOf(info), place)) {
       case Found::kChanged:
@@ -945,7 +864,7 @@ Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct
         OldFile old;
         old.info = info;
         if (!ReadAttributes(file.get(), old)) break;
-        const Outcome replaced = Replace(request.bytes, place, old, file.get());
+        const Outcome replaced = Replace(request.bytes, place, old);
         if (!replaced.write_in_place) return replaced;
         break;
       }
@@ -990,9 +909,7 @@ Outcome WriteNew(const Request& request) {
   if (errno != ENOENT) return Failed(errno);
   RemoveAbandonedTemporaries(place.dir.get());
   Unnamed temporary = MakeUnnamed(place.dir.get(), kNewFileMode);
-  if (temporary.unsupported) {
-    return WriteNamed(place, nullptr, -1, request.bytes, MakeTemporaryNames());
-  }
+  if (temporary.unsupported) return WriteNamedToTheEnd(place, nullptr, request.bytes);
   if (temporary.error != 0) return Failed(temporary.error);
   if (const int error = WriteAll(temporary.fd.get(), request.bytes); error != 0) {
     return Failed(error);

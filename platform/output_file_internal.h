@@ -1,44 +1,23 @@
-// The output writer's temporary names: who made one, and the clean-up that removes those whose
-// maker is no longer running. Reachable apart from the writer for the tests that plant such names.
+// The output writer's temporary names and the clean-up that removes those a killed writer left,
+// reachable apart from the writer for the tests that plant such names.
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace vellumar::output_file_internal {
 
-// The process that made a temporary name. `start` is its start time in clock ticks since boot,
-// which tells a reused process id apart; 0 where the system could not say.
-struct TemporaryOwner {
-  pid_t pid = 0;
-  std::uint64_t start = 0;
-  friend bool operator==(const TemporaryOwner&, const TemporaryOwner&) = default;
-};
+// A file being put in place has one of a few fixed names in its folder, for the moment of its
+// last steps, so that the next write finds what a kill left by looking at those names alone
+// instead of listing the folder. A writer holds the folder locked shared (`flock`) for as long as
+// it has such a name there.
+constexpr int kTemporarySlots = 8;
 
-// This process, as its temporary names carry it.
-[[nodiscard]] TemporaryOwner ThisProcess();
+// ".vellumar-<slot>.tmp", for a slot from 0 to kTemporarySlots - 1.
+[[nodiscard]] std::string TemporarySlotName(int slot);
 
-// The start time of a process, and whether it is still running (not ended and waiting to be
-// reaped); nullopt where the system cannot say (no such process, or no /proc).
-struct ProcessState {
-  std::uint64_t start = 0;
-  bool running = false;
-};
-[[nodiscard]] std::optional<ProcessState> StateOfProcess(pid_t pid);
-
-// ".vellumar-<pid>-<start>-<12 hex digits>.tmp"; `random` gives the digits.
-[[nodiscard]] std::string TemporaryName(TemporaryOwner owner, std::uint64_t random);
-
-// The owner a name of that form carries; nullopt for every other name.
-[[nodiscard]] std::optional<TemporaryOwner> OwnerOfTemporaryName(std::string_view name);
-
-// Removes, from the folder open as `dir`, every temporary name of the writer whose maker is no
-// longer running: only regular files of this user with a single name that no writer holds
-// locked. Returns how many it removed.
+// Removes from the folder open as `dir` what a killed writer left under those names, where no
+// writer is at work there (the folder's exclusive lock can be had at once): only regular files of
+// this user with a single name, judged on the open file. Returns how many it removed.
 int RemoveAbandonedTemporaries(int dir);
 
 }  // namespace vellumar::output_file_internal

@@ -8,7 +8,6 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -345,158 +344,78 @@ TEST_F(OutputFileTest, ATargetSwappedForAnotherKindIsTakenForWhatItIsAtThatMomen
   }
 }
 
-using output_file_internal::StateOfProcess;
-using output_file_internal::TemporaryName;
-using output_file_internal::TemporaryOwner;
-using output_file_internal::ThisProcess;
+using output_file_internal::kTemporarySlots;
+using output_file_internal::TemporarySlotName;
 
-// A process of the test's own that waits until it is ended.
-class OtherProcess {
- public:
-  OtherProcess() : pid_(::fork()) {
-    if (pid_ == 0) {
-      ::pause();
-      ::_exit(0);
-    }
-  }
-  OtherProcess(const OtherProcess&) = delete;
-  OtherProcess& operator=(const OtherProcess&) = delete;
-  ~OtherProcess() {
-    End();
-    Reap();
-  }
-  [[nodiscard]] TemporaryOwner owner() const {
-    const auto state = StateOfProcess(pid_);
-    return {pid_, state ? state->start : 0};
-  }
-  // Ended but not yet reaped by its parent: a zombie.
-  void End() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      siginfo_t info{};
-      ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
-      ended_ = true;
-    }
-  }
-  void Reap() {
-    if (pid_ > 0 && !reaped_) {
-      End();
-      ::waitpid(pid_, nullptr, 0);
-      reaped_ = true;
-    }
-  }
-
- private:
-  pid_t pid_;
-  bool ended_ = false;
-  bool reaped_ = false;
-};
-
-TEST_F(OutputFileTest, ProcessStatesAreReadFromTheSystem) {
-  const auto self = StateOfProcess(::getpid());
-  ASSERT_TRUE(self.has_value()) << "no /proc here";
-  EXPECT_TRUE(self->running);
-  EXPECT_EQ(ThisProcess().start, self->start);
-  OtherProcess other;
-  const auto before = StateOfProcess(other.owner().pid);
-  ASSERT_TRUE(before.has_value());
-  EXPECT_TRUE(before->running);
-  EXPECT_GE(before->start, self->start) << "started after the test";
-  other.End();
-  const auto zombie = StateOfProcess(other.owner().pid);
-  ASSERT_TRUE(zombie.has_value());
-  EXPECT_FALSE(zombie->running);
-  EXPECT_EQ(zombie->start, before->start);
-  const pid_t pid = other.owner().pid;
-  other.Reap();
-  EXPECT_FALSE(StateOfProcess(pid).has_value());
-}
-
-TEST_F(OutputFileTest, AWriteRemovesTheTemporaryNamesOfWritersThatHaveEndedAndNothingElse) {
-  if (!StateOfProcess(::getpid())) GTEST_SKIP() << "no /proc here";
-  // Makers of planted names: one still running, one ended and reaped, one ended and not reaped.
-  OtherProcess running;
-  OtherProcess gone;
-  OtherProcess zombie;
-  const TemporaryOwner alive = running.owner();
-  const TemporaryOwner dead = gone.owner();
-  const TemporaryOwner unreaped = zombie.owner();
-  gone.Reap();
-  zombie.End();
-  const TemporaryOwner self = ThisProcess();
-  // This process's id as an earlier process that had it: its start time differs.
-  const TemporaryOwner reused = {self.pid, self.start + 1};
+TEST_F(OutputFileTest, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
   const auto regular = [](const fs::path& p) { Write(p, "left by a writer", 0644); };
-
-  enum Setting { kPlain, kLocked, kAsRoot };
+  // How the folder is held while the write runs: by nobody, by a writer at work there (shared),
+  // by another program (exclusive).
+  enum Hold { kFree, kWriterAtWork, kHeldByAnother, kFreeAsRoot };
   struct Case {
     std::string name;
     std::string entry;  // the planted name
     std::function<void(const fs::path& planted)> make;
     bool removed;
-    Setting setting = kPlain;  // held locked by the test during the write; only where we are root
+    Hold hold = kFree;
   };
-  const std::string dead_name = TemporaryName(dead, 0xabcdef012345);
+  const std::string first = TemporarySlotName(0);
+  const std::string last = TemporarySlotName(kTemporarySlots - 1);
   const std::vector<Case> cases = {
-      {"a file of a writer that has ended", dead_name, regular, true},
-      {"a file of a writer that has ended, not yet reaped", TemporaryName(unreaped, 1), regular,
-       true},
-      {"a file of an earlier process with this one's id", TemporaryName(reused, 2), regular, true},
-      {"a file its writer made write-only", TemporaryName(dead, 3),
+      {"a file a killed writer left", first, regular, true},
+      {"a file a killed writer left under the last name", last, regular, true},
+      {"a file its writer made write-only", first,
        [](const fs::path& p) { Write(p, "left by a writer", 0200); }, true},
-      {"a file of a running writer", TemporaryName(alive, 4), regular, false},
-      {"a file of this process", TemporaryName(self, 5), regular, false},
-      {"a file of an ended writer that another writer holds locked", TemporaryName(dead, 6),
-       regular, false, kLocked},
-      {"a file with another hard link", TemporaryName(dead, 7),
+      {"a file while a writer is at work in the folder", first, regular, false, kWriterAtWork},
+      {"a file while another program holds the folder", first, regular, false, kHeldByAnother},
+      {"a file with another hard link", first,
        [](const fs::path& p) {
          Write(p, "the user's own", 0644);
          fs::create_hard_link(p, p.parent_path() / "kept");
        },
        false},
-      {"a link to the user's file", TemporaryName(dead, 8),
+      {"a link to the user's file", first,
        [](const fs::path& p) {
          Write(p.parent_path() / "kept", "the user's own", 0644);
          fs::create_symlink("kept", p);
        },
        false},
-      {"a FIFO", TemporaryName(dead, 9),
-       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
-      {"a directory", TemporaryName(dead, 10), [](const fs::path& p) { fs::create_directory(p); },
-       false},
-      {"another user's file", TemporaryName(dead, 11),
+      {"a FIFO", first, [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a directory", first, [](const fs::path& p) { fs::create_directory(p); }, false},
+      {"another user's file", first,
        [](const fs::path& p) {
          Write(p, "another user's", 0644);
          ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
        },
-       false, kAsRoot},
-      {"a name with more after it", dead_name + ".bak", regular, false},
-      {"a name without its dot", dead_name.substr(1), regular, false},
-      {"a name with a digit too few", TemporaryName(dead, 0x12).erase(dead_name.size() - 5, 1),
-       regular, false},
-      {"a name with capital digits",
-       ".vellumar-" + std::to_string(dead.pid) + "-" + std::to_string(dead.start) +
-           "-ABCDEF012345.tmp",
-       regular, false},
-      {"a name of the old form, without its maker", ".vellumar-0123456789ab.tmp", regular, false},
+       false, kFreeAsRoot},
+      {"a name past the last one", TemporarySlotName(kTemporarySlots), regular, false},
+      {"a name with more after it", first + ".bak", regular, false},
+      {"a name without its dot", first.substr(1), regular, false},
+      {"a name of a helper process's form", ".vellumar-0123456789ab.tmp", regular, false},
   };
-  for (const bool replace : {false, true}) {
+  // The write that comes next in the folder: a new file, a replace, a write in place.
+  const std::vector<std::string> writes = {"new", "replace", "in-place"};
+  for (const std::string& write : writes) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(c.name + (replace ? ", then a file replaced" : ", then a new file"));
-      const fs::path dir =
-          dir_ / (std::to_string(&c - cases.data()) + (replace ? "-replace" : "-new"));
+      SCOPED_TRACE(c.name + ", then a write: " + write);
+      if (c.hold == kFreeAsRoot && ::geteuid() != 0) continue;  // only root gives a file away
+      const fs::path dir = dir_ / (std::to_string(&c - cases.data()) + write);
       fs::create_directory(dir);
-      if (replace) Write(dir / "T", "old", 0644);
-      if (c.setting == kAsRoot && ::geteuid() != 0) continue;  // only root gives a file away
+      if (write != "new") Write(dir / "T", "old", 0644);
+      if (write == "in-place") fs::create_hard_link(dir / "T", dir / "T-link");
       const fs::path planted = dir / c.entry;
       c.make(planted);
       const std::string kind_before = Kind(planted);
-      const int lock = c.setting == kLocked ? ::open(planted.c_str(), O_WRONLY | O_CLOEXEC) : -1;
-      if (c.setting == kLocked) {
-        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+      const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(folder, 0);
+      if (c.hold == kWriterAtWork) {
+        ASSERT_EQ(::flock(folder, LOCK_SH), 0);
+      }
+      if (c.hold == kHeldByAnother) {
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
       }
       const OutputResult result = WriteOutputFile(dir / "T", "new bytes");
-      if (lock >= 0) ::close(lock);
+      ::close(folder);
       ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
       EXPECT_EQ(Read(dir / "T"), "new bytes");
       if (c.removed) {
@@ -507,7 +426,40 @@ TEST_F(OutputFileTest, AWriteRemovesTheTemporaryNamesOfWritersThatHaveEndedAndNo
       if (fs::exists(dir / "kept")) {
         EXPECT_EQ(Read(dir / "kept"), "the user's own");
       }
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name != c.entry) {
+          EXPECT_FALSE(name.starts_with(".vellumar-")) << "left " << name;
+        }
+      }
     }
+  }
+}
+
+TEST_F(OutputFileTest, EveryTemporaryNameTakenStillLetsTheWriteThrough) {
+  // Another user's files, or links, under every one of the fixed names (as anyone may plant in a
+  // shared folder): the write takes names of its own and leaves none.
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "a file replaced" : "a new file");
+    const fs::path dir = dir_ / (replace ? "replace" : "new");
+    fs::create_directory(dir);
+    if (replace) Write(dir / "T", "old", 0644);
+    std::vector<std::string> planted;
+    for (int slot = 0; slot < kTemporarySlots; ++slot) {
+      planted.push_back(TemporarySlotName(slot));
+      fs::create_symlink("nowhere", dir / planted.back());
+    }
+    const OutputResult result = WriteOutputFile(dir / "T", "new bytes");
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(Read(dir / "T"), "new bytes");
+    std::vector<std::string> ours;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename();
+      if (name.starts_with(".vellumar-")) ours.push_back(name);
+    }
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, planted);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
   }
 }
 
