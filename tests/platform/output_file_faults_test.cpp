@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -54,6 +55,10 @@ struct FaultPlan {
   int calls = 0;
   bool fired = false;
   bool no_unnamed_files = false;  // the folder's file system refuses O_TMPFILE, as FAT or NFS do
+  // Each rename and exchange the writer makes: whether its folder could be held exclusively then
+  // (it must not: the writer holds it shared while it has a temporary name there).
+  int renames = 0;
+  int renames_while_free = 0;
 };
 
 FaultPlan* Plan() {
@@ -159,6 +164,14 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to,
   if (Decide(Call::kRenameat2, -1) == 1) {
     errno = Plan()->error;
     return -1;
+  }
+  const int folder = ::openat(to_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    __atomic_add_fetch(&Plan()->renames, 1, __ATOMIC_SEQ_CST);
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+      __atomic_add_fetch(&Plan()->renames_while_free, 1, __ATOMIC_SEQ_CST);
+    }
+    ::close(folder);
   }
   return real(from_dir, from, to_dir, to, flags);
 }
@@ -426,6 +439,34 @@ TEST_F(OutputFileFaults, AFailedCloseAfterTheNewFileStandsIsAWarningNotAFailure)
       }
     }
     EXPECT_TRUE(warned) << "no failed close was told as a warning";
+  }
+}
+
+TEST_F(OutputFileFaults, TheFolderIsHeldWhileTheNewFileHasATemporaryName) {
+  struct Case {
+    std::string name;
+    bool existed;
+    bool no_unnamed_files;
+  };
+  const std::vector<Case> cases = {
+      {"a file replaced", true, false},
+      {"a file replaced where there are no unnamed files", true, true},
+      {"a new file where there are no unnamed files", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / c.name;
+    fs::create_directory(dir);
+    if (c.existed) Write(dir / "T", kOldBytes);
+    *Plan() = FaultPlan{};
+    Plan()->no_unnamed_files = c.no_unnamed_files;
+    const OutputResult result = WriteOutputFile(dir / "T", kNewBytes);
+    const FaultPlan seen = *Plan();
+    *Plan() = FaultPlan{};
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(Read(dir / "T"), kNewBytes);
+    EXPECT_GT(seen.renames, 0) << "the name was not given by a rename";
+    EXPECT_EQ(seen.renames_while_free, 0) << "a clean-up could have taken the temporary name";
   }
 }
 
