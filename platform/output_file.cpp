@@ -1,9 +1,9 @@
 // The output writer: the name opened once and judged by its descriptor; a regular file replaced
 // by a complete copy with all its attributes, or written in place without ever being torn;
-// devices and pipes written directly without waiting for a reader. A replace or a new file is
-// named under a temporary name that says which process made it, so that a kill in its last steps
-// leaves a whole file that the next write into the folder removes; a write in place runs its
-// last steps in a short-lived process of their own, which a kill of the program does not stop.
+// devices and pipes written directly without waiting for a reader. A replaced file has one of a
+// few fixed temporary names for its last steps, so that a kill there leaves a whole file that the
+// next write into the folder finds and removes; a write in place runs its last steps in a
+// short-lived process of their own, which a kill of the program does not stop.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
@@ -312,14 +312,14 @@ bool RemoveIfLeftByWriter(int dir, const char* name, uid_t user) {
 
 }  // namespace
 
-int RemoveAbandonedTemporaries(int dir) {
+int RemoveAbandonedTemporaries(int dir, std::string_view target) {
   const uid_t user = ::geteuid();
   std::array<bool, kTemporarySlots> left{};
   bool any = false;
   for (int slot = 0; slot < kTemporarySlots; ++slot) {
     struct stat entry {};
     const std::string name = TemporarySlotName(slot);
-    left[slot] = ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+    left[slot] = name != target && ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
                  S_ISREG(entry.st_mode) && entry.st_uid == user && entry.st_nlink == 1;
     any = any || left[slot];
   }
@@ -641,6 +641,7 @@ Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view byte
   FileDescriptor file;
   const char* temporary = nullptr;
   for (const std::string& candidate : names) {
+    if (candidate == place.name) continue;  // a user may call a file anything
     file.Reset(::openat(dir, candidate.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         old != nullptr ? kPrivateFileMode : kNewFileMode));
@@ -717,6 +718,7 @@ Unnamed MakeUnnamed(int dir, mode_t mode) {
 Outcome LinkAndSwapIn(const char* link_path, const Place& place, const TemporaryNames& names,
                       FileId old) {
   for (const std::string& candidate : names) {
+    if (candidate == place.name) continue;
     if (::linkat(AT_FDCWD, link_path, place.dir.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return SwapIn(place.dir.get(), candidate.c_str(), place.name.c_str(), old);
     }
@@ -726,7 +728,7 @@ Outcome LinkAndSwapIn(const char* link_path, const Place& place, const Temporary
 }
 
 Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) {
-  RemoveAbandonedTemporaries(place.dir.get());
+  RemoveAbandonedTemporaries(place.dir.get(), place.name);
   Unnamed temporary = MakeUnnamed(place.dir.get(), kPrivateFileMode);
   if (temporary.unsupported) return WriteNamedToTheEnd(place, &old, bytes);
   if (temporary.error != 0) {
@@ -852,7 +854,7 @@ Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct
     // A write in place makes no temporary name; what a killed writer left in the folder goes all
     // the same.
     const FileDescriptor folder(::open(request.dir.c_str(), kOpenDirectory));
-    if (folder.valid()) RemoveAbandonedTemporaries(folder.get());
+    if (folder.valid()) RemoveAbandonedTemporaries(folder.get(), request.name);
   } else {
     Place place;
     switch (FindPlace(request, file.get(), IdOf(info), place)) {
@@ -907,7 +909,7 @@ Outcome WriteNew(const Request& request) {
     return LookAgain();
   }
   if (errno != ENOENT) return Failed(errno);
-  RemoveAbandonedTemporaries(place.dir.get());
+  RemoveAbandonedTemporaries(place.dir.get(), place.name);
   Unnamed temporary = MakeUnnamed(place.dir.get(), kNewFileMode);
   if (temporary.unsupported) return WriteNamedToTheEnd(place, nullptr, request.bytes);
   if (temporary.error != 0) return Failed(temporary.error);

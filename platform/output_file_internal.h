@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vellumar::output_file_internal {
 
@@ -17,7 +18,8 @@ constexpr int kTemporarySlots = 8;
 
 // Removes from the folder open as `dir` what a killed writer left under those names, where no
 // writer is at work there (the folder's exclusive lock can be had at once): only regular files of
-// this user with a single name, judged on the open file. Returns how many it removed.
-int RemoveAbandonedTemporaries(int dir);
+// this user with a single name, judged on the open file, and never `target`, the name about to be
+// written (a user may call a file anything). Returns how many it removed.
+int RemoveAbandonedTemporaries(int dir, std::string_view target);
 
 }  // namespace vellumar::output_file_internal

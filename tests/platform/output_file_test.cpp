@@ -463,5 +463,48 @@ TEST_F(OutputFileTest, EveryTemporaryNameTakenStillLetsTheWriteThrough) {
   }
 }
 
+TEST_F(OutputFileTest, AFileCalledLikeATemporaryNameIsWrittenAsAnyOther) {
+  const std::string name = TemporarySlotName(0);
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& dir)> setup;
+    OutputWay way;
+  };
+  const std::vector<Case> cases = {
+      {"new", [](const fs::path&) {}, OutputWay::kReplaced},
+      {"replaced", [&](const fs::path& d) { Write(d / name, "old", 0644); }, OutputWay::kReplaced},
+      {"in place",
+       [&](const fs::path& d) {
+         Write(d / name, "old", 0644);
+         fs::create_hard_link(d / name, d / "link");
+       },
+       OutputWay::kInPlace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    fs::create_directory(dir);
+    c.setup(dir);
+    // A failing write must leave the old one: the name is no leftover to be cleared first.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const OutputResult failed = WriteOutputFile(dir / name, "too long for the limit");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(failed.error, EFBIG);
+    EXPECT_EQ(fs::exists(dir / name) ? Read(dir / name) : "(none)",
+              c.name == "new" ? "(none)" : "old");
+    const OutputResult result = WriteOutputFile(dir / name, "new bytes");
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(result.way, c.way);
+    EXPECT_EQ(Read(dir / name), "new bytes");
+    fs::remove_all(dir);
+  }
+}
+
 }  // namespace
 }  // namespace vellumar
