@@ -80,8 +80,6 @@ class FileDescriptor {
   }
   [[nodiscard]] int get() const { return fd_; }
   [[nodiscard]] bool valid() const { return fd_ >= 0; }
-  // Hands the descriptor over to whoever closes it from now on.
-  [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
   // A close can report the last write's failure (on network file systems), so it is checked.
   [[nodiscard]] int Close() {
     if (fd_ < 0) return 0;
