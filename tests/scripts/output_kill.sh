@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# SIGKILL at random moments of sessions that write their outputs over older ones, 1,000 kills on
-# tmpfs and 1,000 on ext4, half of them of the program and half of its whole process group:
+# Kills at random moments of sessions that write their outputs over older ones, 1,000 on tmpfs and
+# 1,000 on ext4: a third a SIGKILL of the program, a third one of its whole process group and
+# a third a TERM of the program (which must leave no temporary name at all):
 # screens replaced and written in place (over a hard-linked file) in bursts, reports saved over a
 # plain and a hard-linked report. After every kill (and once the writer's in-place helper, which
 # neither kill stops, has finished) each target holds one whole old or new content and its hard
@@ -96,11 +97,14 @@ def worker(args):
                                 cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
         time.sleep(random.uniform(0, life[i % len(TARGETS)] * 1.1))
+        # Of every three rounds of the targets: a SIGKILL of the program, one of its whole group,
+        # and a TERM, which the writer holds back in its last steps.
+        mode = (i // len(TARGETS)) % 3
         try:
-            if (i // len(TARGETS)) % 2:
+            if mode == 1:
                 os.killpg(proc.pid, signal.SIGKILL)
             else:
-                proc.send_signal(signal.SIGKILL)
+                proc.send_signal(signal.SIGTERM if mode == 2 else signal.SIGKILL)
         except ProcessLookupError:
             pass
         if proc.wait() == 0:
@@ -123,6 +127,8 @@ def worker(args):
         if not left:
             continue
         window_kills += 1
+        if mode == 2:
+            failures.append(f"kill {i}: a TERM left {left[0]}: it was not held back")
         for n in left:
             if read(os.path.join(where, n)) not in any_whole:
                 failures.append(f"kill {i}: the file left as {n} is torn")
