@@ -1,13 +1,15 @@
 // The output writer: the name opened once and judged by its descriptor; a regular file replaced
 // by a complete copy with all its attributes, or written in place without ever being torn;
-// devices and pipes written directly without waiting for a reader. The last steps of a change
-// run in a short-lived process of their own, so that killing the program cannot stop them
-// halfway.
+// devices and pipes written directly without waiting for a reader. A replaced file has one of a
+// few fixed temporary names for its last steps, so that a kill there leaves a whole file that the
+// next write into the folder finds and removes; a write in place runs its last steps in a
+// short-lived process of their own, which a kill of the program does not stop.
 #include "platform/output_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,16 +30,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/output_file_internal.h"
+
 namespace vellumar {
 
 namespace {
 
 // How often a name that keeps changing under us is looked at again before we give up.
 constexpr int kMaxAttempts = 16;
-constexpr int kTemporaryNameCount = 8;
 constexpr std::string_view kTemporaryPrefix = ".vellumar-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr int kTemporaryNameDigits = 12;
+constexpr int kRandomNameDigits = 12;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kPermissionBits = 07777;
@@ -111,6 +114,7 @@ struct Outcome {
   OutputWay way = OutputWay::kReplaced;
   bool look_again = false;      // what stands under the name changed while we worked
   bool write_in_place = false;  // a replace would lose something of the old file
+  bool names_taken = false;     // every temporary name was taken: nothing was changed
 };
 
 Outcome Failed(int error, OutputWay way = OutputWay::kReplaced) {
@@ -129,6 +133,13 @@ Outcome LookAgain() {
 Outcome InPlaceInstead() {
   Outcome outcome;
   outcome.write_in_place = true;
+  return outcome;
+}
+
+Outcome NamesTaken() {
+  Outcome outcome;
+  outcome.error = EEXIST;
+  outcome.names_taken = true;
   return outcome;
 }
 
@@ -269,9 +280,72 @@ Outcome RunToTheEnd(const Step& step) {
 #endif
 }
 
-using TemporaryNames = std::array<std::string, kTemporaryNameCount>;
+}  // namespace
 
-TemporaryNames MakeTemporaryNames() {
+namespace output_file_internal {
+
+std::string TemporarySlotName(int slot) {
+  std::string name(kTemporaryPrefix);
+  name += std::to_string(slot);
+  name += kTemporarySuffix;
+  return name;
+}
+
+namespace {
+
+// Removes a name that holds what a writer left: a regular file of this user with no other name,
+// judged on the open file and removed only while the name still holds that file.
+bool RemoveIfLeftByWriter(int dir, const char* name, uid_t user) {
+  constexpr int kOpenToJudge = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  FileDescriptor file(::openat(dir, name, O_RDONLY | kOpenToJudge));
+  // A file its writer gave a mode without reading is opened for writing, which changes nothing.
+  if (!file.valid() && errno == EACCES) file.Reset(::openat(dir, name, O_WRONLY | kOpenToJudge));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != user || info.st_nlink != 1) {
+    return false;
+  }
+  return EntryIs(dir, name, IdOf(info)) && ::unlinkat(dir, name, 0) == 0;
+}
+
+}  // namespace
+
+int RemoveAbandonedTemporaries(int dir, std::string_view target) {
+  const uid_t user = ::geteuid();
+  std::array<bool, kTemporarySlots> left{};
+  bool any = false;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    struct stat entry {};
+    const std::string name = TemporarySlotName(slot);
+    left[slot] = name != target && ::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISREG(entry.st_mode) && entry.st_uid == user && entry.st_nlink == 1;
+    any = any || left[slot];
+  }
+  if (!any) return 0;
+  // Every writer at work in the folder holds it shared: while the exclusive lock is held, what
+  // stands under those names is what killed writers left.
+  FileDescriptor folder(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return 0;
+  int removed = 0;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) {
+    if (left[slot] && RemoveIfLeftByWriter(dir, TemporarySlotName(slot).c_str(), user)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace output_file_internal
+
+namespace {
+
+using output_file_internal::kTemporarySlots;
+using output_file_internal::RemoveAbandonedTemporaries;
+using output_file_internal::TemporarySlotName;
+
+using TemporaryNames = std::array<std::string, kTemporarySlots>;
+
+// Names for a helper process's steps, which no clean-up touches: random, so that they differ from
+// any other writer's.
+TemporaryNames MakeRandomNames() {
   // Not the program's own random generator: saving must not change the colours of later graphs.
   // The system's entropy is asked once only, as it can be slow to give; the names need only
   // differ from others, a taken one is skipped, so the clock and the process do where the
@@ -282,15 +356,49 @@ TemporaryNames MakeTemporaryNames() {
            (static_cast<std::uint64_t>(::getpid()) << 32);
   }
   std::mt19937_64 generator(seed);
-  std::uniform_int_distribution<std::size_t> digit(0, kHexDigits.size() - 1);
   TemporaryNames names;
   for (std::string& name : names) {
     name = kTemporaryPrefix;
-    for (int i = 0; i < kTemporaryNameDigits; ++i) name += kHexDigits[digit(generator)];
+    const std::uint64_t random = generator();
+    for (int i = kRandomNameDigits - 1; i >= 0; --i) name += kHexDigits[(random >> (4 * i)) & 15];
     name += kTemporarySuffix;
   }
   return names;
 }
+
+TemporaryNames SlotNames() {
+  TemporaryNames names;
+  for (int slot = 0; slot < kTemporarySlots; ++slot) names[slot] = TemporarySlotName(slot);
+  return names;
+}
+
+// The last steps of a change that gives a file one of the fixed temporary names, run in this
+// process: the folder is held shared, so that no clean-up takes the name while they run, and
+// every signal that can wait is held back, so that a Ctrl-C or a `kill` waits until the name is
+// gone. Only an unstoppable kill leaves the name, for the next write into the folder to remove.
+class LastSteps {
+ public:
+  explicit LastSteps(int dir) : folder_(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    // Not had at once where a clean-up is at work there, where another program holds the folder
+    // locked, or where the file system has no locks: the helper process does the steps instead.
+    held_ = folder_.valid() && ::flock(folder_.get(), LOCK_SH | LOCK_NB) == 0;
+    if (!held_) return;
+    sigset_t all;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before_);
+  }
+  LastSteps(const LastSteps&) = delete;
+  LastSteps& operator=(const LastSteps&) = delete;
+  ~LastSteps() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  [[nodiscard]] bool held() const { return held_; }
+
+ private:
+  FileDescriptor folder_;
+  bool held_ = false;
+  sigset_t before_{};
+};
 
 struct Attribute {
   std::string name;
@@ -524,13 +632,14 @@ Outcome NameNewFile(int dir, const char* temporary, const char* name) {
 }
 
 // The whole write where the system has no unnamed files: the new content has a temporary name
-// from the start, and all of it runs in one step, so that a kill leaves no such name behind.
+// from the start.
 Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view bytes,
                    const TemporaryNames& names) {
   const int dir = place.dir.get();
   FileDescriptor file;
   const char* temporary = nullptr;
   for (const std::string& candidate : names) {
+    if (candidate == place.name) continue;  // a user may call a file anything
     file.Reset(::openat(dir, candidate.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         old != nullptr ? kPrivateFileMode : kNewFileMode));
@@ -542,7 +651,7 @@ Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view byte
       return old != nullptr && RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
     }
   }
-  if (temporary == nullptr) return Failed(EEXIST);
+  if (temporary == nullptr) return NamesTaken();
   const auto abandon = [&](Outcome outcome) {
     file.Reset(-1);
     ::unlinkat(dir, temporary, 0);
@@ -554,6 +663,20 @@ Outcome WriteNamed(const Place& place, const OldFile* old, std::string_view byte
   if (const int error = file.Close(); error != 0) return abandon(Failed(error));
   if (old == nullptr) return NameNewFile(dir, temporary, place.name.c_str());
   return SwapIn(dir, temporary, place.name.c_str(), IdOf(old->info));
+}
+
+// WriteNamed with the fixed names in this process where the folder can be held, else in the
+// helper process with names of its own.
+Outcome WriteNamedToTheEnd(const Place& place, const OldFile* old, std::string_view bytes) {
+  {
+    const LastSteps steps(place.dir.get());
+    if (steps.held()) {
+      Outcome outcome = WriteNamed(place, old, bytes, SlotNames());
+      if (!outcome.names_taken) return outcome;
+    }
+  }
+  const TemporaryNames names = MakeRandomNames();
+  return RunToTheEnd([&] { return WriteNamed(place, old, bytes, names); });
 }
 
 // An unnamed file in a folder: a kill before it is named leaves nothing. `unsupported` where the
@@ -593,20 +716,19 @@ Unnamed MakeUnnamed(int dir, mode_t mode) {
 Outcome LinkAndSwapIn(const char* link_path, const Place& place, const TemporaryNames& names,
                       FileId old) {
   for (const std::string& candidate : names) {
+    if (candidate == place.name) continue;
     if (::linkat(AT_FDCWD, link_path, place.dir.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return SwapIn(place.dir.get(), candidate.c_str(), place.name.c_str(), old);
     }
     if (errno != EEXIST) return RefusesReplace(errno) ? InPlaceInstead() : Failed(errno);
   }
-  return Failed(EEXIST);
+  return NamesTaken();
 }
 
 Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) {
+  RemoveAbandonedTemporaries(place.dir.get(), place.name);
   Unnamed temporary = MakeUnnamed(place.dir.get(), kPrivateFileMode);
-  if (temporary.unsupported) {
-    const TemporaryNames names = MakeTemporaryNames();
-    return RunToTheEnd([&] { return WriteNamed(place, &old, bytes, names); });
-  }
+  if (temporary.unsupported) return WriteNamedToTheEnd(place, &old, bytes);
   if (temporary.error != 0) {
     return RefusesReplace(temporary.error) ? InPlaceInstead() : Failed(temporary.error);
   }
@@ -616,9 +738,17 @@ Outcome Replace(std::string_view bytes, const Place& place, const OldFile& old) 
   // On disk before the rename: a crash must not trade the old file for an empty one.
   if (::fsync(fd) != 0) return Failed(errno);
   if (const int error = FlushByClosingCopy(fd); error != 0) return Failed(error);
-  const TemporaryNames names = MakeTemporaryNames();
-  Outcome outcome = RunToTheEnd(
-      [&] { return LinkAndSwapIn(temporary.link_path.data(), place, names, IdOf(old.info)); });
+  const char* link_path = temporary.link_path.data();
+  const FileId old_id = IdOf(old.info);
+  Outcome outcome = NamesTaken();
+  {
+    const LastSteps steps(place.dir.get());
+    if (steps.held()) outcome = LinkAndSwapIn(link_path, place, SlotNames(), old_id);
+  }
+  if (outcome.names_taken) {
+    const TemporaryNames names = MakeRandomNames();
+    outcome = RunToTheEnd([&] { return LinkAndSwapIn(link_path, place, names, old_id); });
+  }
   CloseAfter(temporary.fd, outcome);
   return outcome;
 }
@@ -718,7 +848,12 @@ Outcome WriteExisting(const Request& request, FileDescriptor& file, const struct
   // Removed since it was opened: whatever stands under the name now is another file.
   if (info.st_nlink == 0) return LookAgain();
   // Other hard links would keep the old content under their names.
-  if (info.st_nlink == 1) {
+  if (info.st_nlink != 1) {
+    // A write in place makes no temporary name; what a killed writer left in the folder goes all
+    // the same.
+    const FileDescriptor folder(::open(request.dir.c_str(), kOpenDirectory));
+    if (folder.valid()) RemoveAbandonedTemporaries(folder.get(), request.name);
+  } else {
     Place place;
     switch (FindPlace(request, file.get(), IdOf(info), place)) {
       case Found::kChanged:
@@ -772,11 +907,9 @@ Outcome WriteNew(const Request& request) {
     return LookAgain();
   }
   if (errno != ENOENT) return Failed(errno);
+  RemoveAbandonedTemporaries(place.dir.get(), place.name);
   Unnamed temporary = MakeUnnamed(place.dir.get(), kNewFileMode);
-  if (temporary.unsupported) {
-    const TemporaryNames names = MakeTemporaryNames();
-    return RunToTheEnd([&] { return WriteNamed(place, nullptr, request.bytes, names); });
-  }
+  if (temporary.unsupported) return WriteNamedToTheEnd(place, nullptr, request.bytes);
   if (temporary.error != 0) return Failed(temporary.error);
   if (const int error = WriteAll(temporary.fd.get(), request.bytes); error != 0) {
     return Failed(error);
@@ -828,7 +961,7 @@ OutputResult WriteOutputFile(const std::filesystem::path& path, std::string_view
   Request request;
   request.path = path.native();
   request.dir = path.parent_path().native();
-  if (request.dir.empty()) request.dir = ".";
+  if (request.dir.empty()) request.dir.push_back('.');  // a bare name: this folder
   request.name = path.filename().native();
   request.bytes = bytes;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {

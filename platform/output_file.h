@@ -38,8 +38,11 @@ struct OutputResult {
 // - Where that replace would lose what the user has (see kInPlace), the file is written in
 //   place, without emptying it first: the old content stays whole until the new is written, and
 //   is put back when the write fails.
-// - The last steps of both run to their end even when the program is killed in them, so that a
-//   kill leaves no temporary file and no torn file.
+// - A kill never leaves a torn file. A replace (or a new file where the system has no unnamed
+//   files) has, for its last steps, one of a few fixed temporary names beside the target; a kill
+//   that cannot be held back (SIGKILL) in them leaves a whole file under that name, and the next
+//   write into the folder removes it. The last steps of a write in place run to their end even
+//   when the program is killed in them.
 // - A device or a FIFO is written directly; a FIFO nobody reads is refused at once, not waited on.
 // - Nothing the program did not create is ever removed, whatever fails.
 [[nodiscard]] OutputResult WriteOutputFile(const std::filesystem::path& path,

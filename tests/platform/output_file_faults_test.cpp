@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +54,11 @@ struct FaultPlan {
   int fail_at = 0;  // the n-th call of `call` (from 1) is the one that fails
   int calls = 0;
   bool fired = false;
+  bool no_unnamed_files = false;  // the folder's file system refuses O_TMPFILE, as FAT or NFS do
+  // Each rename and exchange the writer makes: whether its folder could be held exclusively then
+  // (it must not: the writer holds it shared while it has a temporary name there).
+  int renames = 0;
+  int renames_while_free = 0;
 };
 
 FaultPlan* Plan() {
@@ -158,6 +165,14 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to,
     errno = Plan()->error;
     return -1;
   }
+  const int folder = ::openat(to_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    __atomic_add_fetch(&Plan()->renames, 1, __ATOMIC_SEQ_CST);
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+      __atomic_add_fetch(&Plan()->renames_while_free, 1, __ATOMIC_SEQ_CST);
+    }
+    ::close(folder);
+  }
   return real(from_dir, from, to_dir, to, flags);
 }
 
@@ -206,6 +221,22 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
   return real(fd, name, value, size, flags);
 }
 
+int openat(int dir, const char* path, int flags, ...) {
+  static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
+    va_end(arguments);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && Plan()->no_unnamed_files) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(dir, path, flags, mode);
+}
+
 pid_t fork() noexcept {
   static const auto real = Real<pid_t (*)()>("fork");
   if (Decide(Call::kFork, -1) == 1) {
@@ -241,6 +272,7 @@ struct Target {
   std::function<void(const fs::path& dir)> setup;  // makes dir/T and what else it needs
   std::string file;                                // the file whose content is judged
   bool existed;                                    // false: a failure must leave no file
+  bool no_unnamed_files = false;
 };
 
 struct Step {
@@ -270,6 +302,9 @@ TEST_F(OutputFileFaults, EveryFailingStepLeavesEitherTheOldFileOrTheNewOneAndSay
   const std::vector<Target> targets = {
       {"a new file", [](const fs::path&) {}, "T", false},
       {"a file replaced", [](const fs::path& d) { Write(d / "T", kOldBytes); }, "T", true},
+      {"a new file where there are no unnamed files", [](const fs::path&) {}, "T", false, true},
+      {"a file replaced where there are no unnamed files",
+       [](const fs::path& d) { Write(d / "T", kOldBytes); }, "T", true, true},
       {"a file with an extended attribute, replaced",
        [](const fs::path& d) {
          Write(d / "T", kOldBytes);
@@ -322,7 +357,8 @@ TEST_F(OutputFileFaults, EveryFailingStepLeavesEitherTheOldFileOrTheNewOneAndSay
           const fs::path dir = root_ / std::to_string(runs++);
           fs::create_directory(dir);
           target.setup(dir);
-          *Plan() = FaultPlan{step.call, step.fault, step.error, n, 0, false};
+          *Plan() =
+              FaultPlan{step.call, step.fault, step.error, n, 0, false, target.no_unnamed_files};
           const OutputResult result = WriteOutputFile(dir / "T", *bytes);
           const bool fired = Plan()->fired;
           *Plan() = FaultPlan{};
@@ -403,6 +439,34 @@ TEST_F(OutputFileFaults, AFailedCloseAfterTheNewFileStandsIsAWarningNotAFailure)
       }
     }
     EXPECT_TRUE(warned) << "no failed close was told as a warning";
+  }
+}
+
+TEST_F(OutputFileFaults, TheFolderIsHeldWhileTheNewFileHasATemporaryName) {
+  struct Case {
+    std::string name;
+    bool existed;
+    bool no_unnamed_files;
+  };
+  const std::vector<Case> cases = {
+      {"a file replaced", true, false},
+      {"a file replaced where there are no unnamed files", true, true},
+      {"a new file where there are no unnamed files", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / c.name;
+    fs::create_directory(dir);
+    if (c.existed) Write(dir / "T", kOldBytes);
+    *Plan() = FaultPlan{};
+    Plan()->no_unnamed_files = c.no_unnamed_files;
+    const OutputResult result = WriteOutputFile(dir / "T", kNewBytes);
+    const FaultPlan seen = *Plan();
+    *Plan() = FaultPlan{};
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(Read(dir / "T"), kNewBytes);
+    EXPECT_GT(seen.renames, 0) << "the name was not given by a rename";
+    EXPECT_EQ(seen.renames_while_free, 0) << "a clean-up could have taken the temporary name";
   }
 }
 

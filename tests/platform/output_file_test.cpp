@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 
+#include "platform/output_file_internal.h"
 #include "support/name_swapper.h"
 
 namespace vellumar {
@@ -339,6 +341,168 @@ TEST_F(OutputFileTest, ATargetSwappedForAnotherKindIsTakenForWhatItIsAtThatMomen
             << name << " is torn: " << Read(entry.path());
       }
     }
+  }
+}
+
+using output_file_internal::kTemporarySlots;
+using output_file_internal::TemporarySlotName;
+
+TEST_F(OutputFileTest, AWriteRemovesWhatKilledWritersLeftAndNothingElse) {
+  const auto regular = [](const fs::path& p) { Write(p, "left by a writer", 0644); };
+  // How the folder is held while the write runs: by nobody, by a writer at work there (shared),
+  // by another program (exclusive).
+  enum Hold { kFree, kWriterAtWork, kHeldByAnother, kFreeAsRoot };
+  struct Case {
+    std::string name;
+    std::string entry;  // the planted name
+    std::function<void(const fs::path& planted)> make;
+    bool removed;
+    Hold hold = kFree;
+  };
+  const std::string first = TemporarySlotName(0);
+  const std::string last = TemporarySlotName(kTemporarySlots - 1);
+  const std::vector<Case> cases = {
+      {"a file a killed writer left", first, regular, true},
+      {"a file a killed writer left under the last name", last, regular, true},
+      {"a file its writer made write-only", first,
+       [](const fs::path& p) { Write(p, "left by a writer", 0200); }, true},
+      {"a file while a writer is at work in the folder", first, regular, false, kWriterAtWork},
+      {"a file while another program holds the folder", first, regular, false, kHeldByAnother},
+      {"a file with another hard link", first,
+       [](const fs::path& p) {
+         Write(p, "the user's own", 0644);
+         fs::create_hard_link(p, p.parent_path() / "kept");
+       },
+       false},
+      {"a link to the user's file", first,
+       [](const fs::path& p) {
+         Write(p.parent_path() / "kept", "the user's own", 0644);
+         fs::create_symlink("kept", p);
+       },
+       false},
+      {"a FIFO", first, [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, false},
+      {"a directory", first, [](const fs::path& p) { fs::create_directory(p); }, false},
+      {"another user's file", first,
+       [](const fs::path& p) {
+         Write(p, "another user's", 0644);
+         ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+       },
+       false, kFreeAsRoot},
+      {"a name past the last one", TemporarySlotName(kTemporarySlots), regular, false},
+      {"a name with more after it", first + ".bak", regular, false},
+      {"a name without its dot", first.substr(1), regular, false},
+      {"a name of a helper process's form", ".vellumar-0123456789ab.tmp", regular, false},
+  };
+  // The write that comes next in the folder: a new file, a replace, a write in place.
+  const std::vector<std::string> writes = {"new", "replace", "in-place"};
+  for (const std::string& write : writes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + ", then a write: " + write);
+      if (c.hold == kFreeAsRoot && ::geteuid() != 0) continue;  // only root gives a file away
+      const fs::path dir = dir_ / (std::to_string(&c - cases.data()) + write);
+      fs::create_directory(dir);
+      if (write != "new") Write(dir / "T", "old", 0644);
+      if (write == "in-place") fs::create_hard_link(dir / "T", dir / "T-link");
+      const fs::path planted = dir / c.entry;
+      c.make(planted);
+      const std::string kind_before = Kind(planted);
+      const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_GE(folder, 0);
+      if (c.hold == kWriterAtWork) {
+        ASSERT_EQ(::flock(folder, LOCK_SH), 0);
+      }
+      if (c.hold == kHeldByAnother) {
+        ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+      }
+      const OutputResult result = WriteOutputFile(dir / "T", "new bytes");
+      ::close(folder);
+      ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+      EXPECT_EQ(Read(dir / "T"), "new bytes");
+      if (c.removed) {
+        EXPECT_EQ(Kind(planted), "nothing") << "left behind";
+      } else {
+        EXPECT_EQ(Kind(planted), kind_before) << "removed or changed";
+      }
+      if (fs::exists(dir / "kept")) {
+        EXPECT_EQ(Read(dir / "kept"), "the user's own");
+      }
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name != c.entry) {
+          EXPECT_FALSE(name.starts_with(".vellumar-")) << "left " << name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(OutputFileTest, EveryTemporaryNameTakenStillLetsTheWriteThrough) {
+  // Another user's files, or links, under every one of the fixed names (as anyone may plant in a
+  // shared folder): the write takes names of its own and leaves none.
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "a file replaced" : "a new file");
+    const fs::path dir = dir_ / (replace ? "replace" : "new");
+    fs::create_directory(dir);
+    if (replace) Write(dir / "T", "old", 0644);
+    std::vector<std::string> planted;
+    for (int slot = 0; slot < kTemporarySlots; ++slot) {
+      planted.push_back(TemporarySlotName(slot));
+      fs::create_symlink("nowhere", dir / planted.back());
+    }
+    const OutputResult result = WriteOutputFile(dir / "T", "new bytes");
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(Read(dir / "T"), "new bytes");
+    std::vector<std::string> ours;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename();
+      if (name.starts_with(".vellumar-")) ours.push_back(name);
+    }
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(ours, planted);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  }
+}
+
+TEST_F(OutputFileTest, AFileCalledLikeATemporaryNameIsWrittenAsAnyOther) {
+  const std::string name = TemporarySlotName(0);
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& dir)> setup;
+    OutputWay way;
+  };
+  const std::vector<Case> cases = {
+      {"new", [](const fs::path&) {}, OutputWay::kReplaced},
+      {"replaced", [&](const fs::path& d) { Write(d / name, "old", 0644); }, OutputWay::kReplaced},
+      {"in place",
+       [&](const fs::path& d) {
+         Write(d / name, "old", 0644);
+         fs::create_hard_link(d / name, d / "link");
+       },
+       OutputWay::kInPlace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    fs::create_directory(dir);
+    c.setup(dir);
+    // A failing write must leave the old one: the name is no leftover to be cleared first.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const OutputResult failed = WriteOutputFile(dir / name, "too long for the limit");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(failed.error, EFBIG);
+    EXPECT_EQ(fs::exists(dir / name) ? Read(dir / name) : "(none)",
+              c.name == "new" ? "(none)" : "old");
+    const OutputResult result = WriteOutputFile(dir / name, "new bytes");
+    ASSERT_TRUE(result.ok()) << OutputErrorText(result.error);
+    EXPECT_EQ(result.way, c.way);
+    EXPECT_EQ(Read(dir / name), "new bytes");
+    fs::remove_all(dir);
   }
 }
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# SIGKILL at random moments of sessions that write their outputs over older ones, 1,000 kills on
-# tmpfs and 1,000 on ext4, half of them of the program and half of its whole process group:
+# Kills at random moments of sessions that write their outputs over older ones, 1,000 on tmpfs and
+# 1,000 on ext4: a third a SIGKILL of the program, a third one of its whole process group and
+# a third a TERM of the program (which must leave no temporary name at all):
 # screens replaced and written in place (over a hard-linked file) in bursts, reports saved over a
-# plain and a hard-linked report. After every kill (and once the writer's helper, which neither
-# kill stops, has finished) each target holds one whole old or new content, its hard links are
-# still one file, and no temporary file is left.
-# The kills that met a helper still at work are counted: they are the kills inside a change.
+# plain and a hard-linked report. After every kill (and once the writer's in-place helper, which
+# neither kill stops, has finished) each target holds one whole old or new content and its hard
+# links are still one file. A kill in the last steps of a replace may leave a whole file under a
+# temporary name; the next run that writes into the folder must remove it, so after that run no
+# temporary file is left at all.
+# Counted: the kills that left a temporary name and the kills that met an in-place helper still at
+# work (together, the kills inside a change), and what was left after the next run.
 # A file system that is not found here is skipped; with neither, the test is skipped.
 set -euo pipefail
 binary=${VELLUMAR_BINARY:?}
@@ -83,7 +87,8 @@ def worker(args):
             f.write(old)
         if link:
             os.link(os.path.join(where, name), os.path.join(where, link))
-    failures, helpers_met, completed = [], 0, 0
+    failures, helpers_met, completed, window_kills, left_after_next = [], 0, 0, 0, 0
+    any_whole = set().union(*valid.values())
     for i in range(kills):
         name, link, keys = TARGETS[i % len(TARGETS)]
         # Each session leads a process group of its own, so that every other kill can take the
@@ -92,11 +97,14 @@ def worker(args):
                                 cwd=where, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 start_new_session=True)
         time.sleep(random.uniform(0, life[i % len(TARGETS)] * 1.1))
+        # Of every three rounds of the targets: a SIGKILL of the program, one of its whole group,
+        # and a TERM, which the writer holds back in its last steps.
+        mode = (i // len(TARGETS)) % 3
         try:
-            if (i // len(TARGETS)) % 2:
+            if mode == 1:
                 os.killpg(proc.pid, signal.SIGKILL)
             else:
-                proc.send_signal(signal.SIGKILL)
+                proc.send_signal(signal.SIGTERM if mode == 2 else signal.SIGKILL)
         except ProcessLookupError:
             pass
         if proc.wait() == 0:
@@ -115,10 +123,22 @@ def worker(args):
             a, b = os.stat(os.path.join(where, name)), os.stat(os.path.join(where, link))
             if (a.st_ino, a.st_nlink) != (b.st_ino, 2):
                 failures.append(f"kill {i}: {name} and {link} are no longer one file")
-        for left in [n for n in os.listdir(where) if n.startswith(".vellumar-")]:
-            failures.append(f"kill {i}: left {left}")
-            os.unlink(os.path.join(where, left))
-    return failures, helpers_met, completed
+        left = [n for n in os.listdir(where) if n.startswith(".vellumar-")]
+        if not left:
+            continue
+        window_kills += 1
+        if mode == 2:
+            failures.append(f"kill {i}: a TERM left {left[0]}: it was not held back")
+        for n in left:
+            if read(os.path.join(where, n)) not in any_whole:
+                failures.append(f"kill {i}: the file left as {n} is torn")
+        # The next run: a whole session that writes into the same folder.
+        run("Enter shot:next.png", where)
+        for n in [n for n in os.listdir(where) if n.startswith(".vellumar-")]:
+            left_after_next += 1
+            failures.append(f"kill {i}: {n} still there after the next run")
+            os.unlink(os.path.join(where, n))
+    return failures, helpers_met, completed, window_kills, left_after_next
 
 def life_of_sessions(where):
     """One whole session of each target, the last write near its end."""
@@ -169,11 +189,14 @@ with tempfile.TemporaryDirectory() as work:
             failures = [f for r in results for f in r[0]]
             helpers = sum(r[1] for r in results)
             completed = sum(r[2] for r in results)
+            window = sum(r[3] for r in results)
+            left = sum(r[4] for r in results)
             print(f"{kind} ({base}): {KILLS_PER_FILE_SYSTEM} kills, {completed} sessions ended "
-                  f"first, {helpers} kills met a helper finishing a change; sessions of "
-                  + ", ".join(f"{l * 1000:.1f}" for l in lives) + f" ms; "
+                  f"first, {helpers} kills met an in-place helper finishing a change, {window} "
+                  f"left a temporary name, {left} temporary names left after the next run; "
+                  "sessions of " + ", ".join(f"{l * 1000:.1f}" for l in lives) + f" ms; "
                   f"{time.monotonic() - began:.1f} s")
-            if helpers == 0:
+            if helpers + window == 0:
                 failures.append(f"{kind}: no kill came inside a change: the test proves nothing")
             all_failures += [f"{kind}: {f}" for f in failures]
         finally:
