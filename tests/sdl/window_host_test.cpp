@@ -144,6 +144,81 @@ TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
   check("after a few rows changed");
 }
 
+// SDL replaces the window's pixels with new black ones on every change of its size, and the new
+// ones often come at the same address. A window that passes through another size and back
+// between two frames (a quick drag of its edge, full screen made by hand) still shows the whole
+// picture after, not only the rows drawn since.
+TEST_F(WindowHostTest, TheWholePictureIsDrawnAgainAfterTheWindowPassedThroughAnotherSize) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      screen_.Plot(x, y, static_cast<Colour>(1 + (x / 8 + y / 8) % 15));
+    }
+  }
+  // Twice the screen's size: every window pixel is one screen pixel's colour.
+  const int w = 2 * kScreenWidth;
+  const int h = 2 * kScreenHeight;
+  SDL_SetWindowSize(window_->handle(), w, h);
+  // How many 8x8 blocks of the screen the window does not show in their palette colour, looked
+  // at in each block's middle, where the picture has the block's colour at any scale.
+  const auto wrong_blocks = [&] {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->handle());
+    if (surface == nullptr) return -1;
+    const PixelRect& rect = window_->placement().rect;
+    int wrong = 0;
+    for (int y = 4; y < kScreenHeight; y += 8) {
+      const int wy = rect.y + (2 * y + 1) * rect.h / (2 * kScreenHeight);
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const std::uint8_t*>(surface->pixels) + wy * surface->pitch);
+      for (int x = 4; x < kScreenWidth; x += 8) {
+        Uint8 r = 0;
+        Uint8 g = 0;
+        Uint8 b = 0;
+        SDL_GetRGB(row[rect.x + (2 * x + 1) * rect.w / (2 * kScreenWidth)], surface->format, &r, &g,
+                   &b);
+        const std::uint32_t argb = 0xFF000000u | r << 16 | g << 8 | b;
+        wrong += argb != kStandardPalette[screen_.At(x, y)].Argb();
+      }
+    }
+    return wrong;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+  };
+  const Case cases[] = {
+      {"a larger size and back",
+       [&] {
+         SDL_SetWindowSize(window_->handle(), w + 300, h + 200);
+         SDL_SetWindowSize(window_->handle(), w, h);
+       }},
+      {"a smaller size and back",
+       [&] {
+         SDL_SetWindowSize(window_->handle(), w - 100, h - 40);
+         SDL_SetWindowSize(window_->handle(), w, h);
+       }},
+      {"full screen and back",
+       [&] {
+         window_->ToggleFullscreen();
+         window_->ToggleFullscreen();
+       }},
+  };
+  host_->Poll();
+  ASSERT_EQ(window_->placement().rect, (PixelRect{0, 0, w, h}));
+  ASSERT_EQ(wrong_blocks(), 0);
+  int block = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.between();
+    // A band of rows changes, as the program's next drawing changes some.
+    screen_.FillRect(Rect{0, 8 * block, kScreenWidth - 1, 8 * block + 7}, kSolidPattern, 14, 0);
+    block += 13;
+    host_->PictureReady();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a display frame is due
+    host_->Poll();
+    EXPECT_EQ(wrong_blocks(), 0);
+  }
+}
+
 TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12AltEnterNeverDo) {
   PushKey(SDL_SCANCODE_F2, KMOD_NONE, SDLK_F2, nullptr);
   PushKey(SDL_SCANCODE_S, KMOD_NONE, SDLK_s, "s");
