@@ -500,6 +500,7 @@
     document.addEventListener('pointermove', pointerMoved);
     document.addEventListener('keydown', hidePointer);
     document.addEventListener('fullscreenchange', pointerMoved);
+    document.addEventListener('webkitfullscreenchange', pointerMoved);
     let mutedWanted = null;
     try {
       mutedWanted = localStorage.getItem(MUTED);
