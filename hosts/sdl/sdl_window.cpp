@@ -142,15 +142,28 @@ SdlWindow::SdlWindow(ScaleMode mode) : mode_(mode) {
     SDL_DestroyWindow(window_);
     throw WindowError(Tr("cannot draw in the window: {}", {why}));
   }
+  SDL_AddEventWatch(&SdlWindow::WatchEvent, this);
 }
 
 SdlWindow::~SdlWindow() {
+  SDL_DelEventWatch(&SdlWindow::WatchEvent, this);
   SDL_FreeSurface(canvas_);
   SDL_DestroyWindow(window_);
 }
 
+int SdlWindow::WatchEvent(void* window, SDL_Event* event) {
+  auto* self = static_cast<SdlWindow*>(window);
+  // SDL sends this from its own resize handling, right after it let go of the window's pixels,
+  // on the thread that handles the window's events.
+  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+      event->window.windowID == SDL_GetWindowID(self->window_)) {
+    self->surface_replaced_ = true;
+  }
+  return 0;
+}
+
 void SdlWindow::Layout(SDL_Surface* window_surface) {
-  laid_out_for_ = window_surface;
+  surface_replaced_ = false;
   surface_size_ = {window_surface->w, window_surface->h};
   SDL_FreeSurface(canvas_);
   canvas_ = nullptr;
@@ -200,7 +213,7 @@ void SdlWindow::DrawOutputRow(SDL_Surface* surface, int j) {
 void SdlWindow::Show(const Screen& screen, bool repaint) {
   SDL_Surface* window_surface = SDL_GetWindowSurface(window_);
   if (window_surface == nullptr) return;
-  const bool new_layout = window_surface != laid_out_for_ || window_surface->w != surface_size_.w ||
+  const bool new_layout = surface_replaced_ || window_surface->w != surface_size_.w ||
                           window_surface->h != surface_size_.h;
   if (new_layout) Layout(window_surface);
   // A display of other than 32 bits a pixel gets the picture drawn beside it, then converted.

@@ -63,6 +63,9 @@ class SdlWindow {
  private:
   // Recomputes the picture's place and filter for a window surface of that size.
   void Layout(SDL_Surface* window_surface);
+  // Told by SDL of every event as it is made: a change of the window's size means that SDL has
+  // thrown its pixels away.
+  static int WatchEvent(void* window, SDL_Event* event);
   // Filters source row `y` across into `across_`.
   void FilterRowAcross(const Screen& screen, int y);
   void DrawOutputRow(SDL_Surface* surface, int j);
@@ -74,10 +77,14 @@ class SdlWindow {
   bool own_fullscreen_ = false;
   SDL_Rect windowed_{};
 
-  // The surface the layout was made for, its size, and the picture's place in it.
-  SDL_Surface* laid_out_for_ = nullptr;
+  // SDL replaces the window's surface with a new black one on every change of the window's
+  // size, and the new one often comes back at the old one's address with the same size (the
+  // window went through another size and back between two frames). So a surface is known for
+  // new by the change itself, marked here the moment SDL makes it, never by its address.
+  bool surface_replaced_ = true;
   // Where the picture is drawn when the window's own pixels are not 32 bits wide.
   SDL_Surface* canvas_ = nullptr;
+  // The size of the surface the layout was made for, and the picture's place in it.
   PixelSize surface_size_{};
   Placement placement_{};
   std::array<std::uint32_t, 16> colours_{};  // the palette in the surface's pixel format

@@ -217,13 +217,14 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (window_.fullscreen()) HidePointer();
       break;
+    // The mouse brings the pointer back; a finger does not, it has no use for it.
     case SDL_MOUSEMOTION:
-      PointerMoved();
+      if (event.motion.which != SDL_TOUCH_MOUSEID) PointerMoved();
       break;
     // A finger is taken from its own events; the mouse events SDL makes from it are left out,
     // so a tap presses its keys once.
     case SDL_MOUSEBUTTONDOWN:
-      PointerMoved();
+      if (event.button.which != SDL_TOUCH_MOUSEID) PointerMoved();
       if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
         PointerDown(event.button.x, event.button.y);
       }
@@ -309,23 +310,38 @@ void WindowHost::PointerUp(int x, int y) {
 }
 
 void WindowHost::PointerMoved() {
-  if (pointer_hidden_) {
-    SDL_ShowCursor(SDL_ENABLE);
-    pointer_hidden_ = false;
-  }
+  ShowPointer();
   pointer_hide_us_ = window_.fullscreen() ? NowUs() + kPointerIdleUs : 0;
 }
 
 void WindowHost::HidePointerIfIdle() {
-  if (pointer_hide_us_ == 0 || NowUs() < pointer_hide_us_) return;
-  pointer_hide_us_ = 0;
-  if (window_.fullscreen()) HidePointer();
+  if (!window_.fullscreen()) {
+    // Full screen may end by other ways than ours (the window manager's keys).
+    pointer_hide_us_ = 0;
+    ShowPointer();
+    return;
+  }
+  if (pointer_hidden_) return;
+  const std::uint64_t now_us = NowUs();
+  // Full screen from the start, or taken by the window manager: idle from the first look.
+  if (pointer_hide_us_ == 0) {
+    pointer_hide_us_ = now_us + kPointerIdleUs;
+  } else if (now_us >= pointer_hide_us_) {
+    HidePointer();
+  }
 }
 
 void WindowHost::HidePointer() {
+  pointer_hide_us_ = 0;
   if (pointer_hidden_) return;
   SDL_ShowCursor(SDL_DISABLE);
   pointer_hidden_ = true;
+}
+
+void WindowHost::ShowPointer() {
+  if (!pointer_hidden_) return;
+  SDL_ShowCursor(SDL_ENABLE);
+  pointer_hidden_ = false;
 }
 
 std::uint64_t WindowHost::FrameDue() const {

@@ -65,6 +65,7 @@ class WindowHost : public Host {
   void PointerMoved();
   void HidePointerIfIdle();
   void HidePointer();
+  void ShowPointer();
   // When the screen may next be shown: 0 when it shows what is there already, otherwise one
   // display frame after the last time (at once for the first).
   [[nodiscard]] std::uint64_t FrameDue() const;

@@ -576,6 +576,7 @@
     document.addEventListener('pointermove', pointerMoved);
     document.addEventListener('keydown', hidePointer);
     document.addEventListener('fullscreenchange', pointerMoved);
+    document.addEventListener('webkitfullscreenchange', pointerMoved);
     setMuted(settings.mute === 'yes');
     document.getElementById('sound')?.addEventListener('click', () => {
       setMuted(!muted);

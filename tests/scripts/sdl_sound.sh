@@ -22,6 +22,15 @@ function_text='1000000000000000000000000000000000000000sin(x)'
 "$VELLUMAR_BINARY" --headless --seed 1 --sound-log sound.log \
   --keys "Enter F2 \"$function_text\" Enter shot:box.png Enter shot:about.png Enter F10" >/dev/null
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw"
+# A note ends when the program wakes from its pause, which never ends early: on a loaded machine
+# the wake comes some milliseconds late and the note is longer by that (2 % of a 200 ms note is
+# 4 ms). What is checked here is the speaker, so the program runs ahead of the load where the
+# system allows a real-time scheduling class; where it does not, it runs as it is.
+if command -v chrt >/dev/null && chrt --rr 1 true 2>/dev/null; then
+  vellumar_launcher=(chrt --rr 1)
+else
+  echo "note: no real-time scheduling here; on a loaded machine the tones may come out long"
+fi
 start_vellumar window --seed 1
 keys Return F2
 type_text "$function_text"

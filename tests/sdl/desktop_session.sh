@@ -48,12 +48,15 @@ start_xvfb() {
   setxkbmap -display "$DISPLAY" us 2>/dev/null || true
 }
 
+# What start_vellumar starts the program under (a scheduling command), none unless a test sets it.
+vellumar_launcher=()
+
 # start_vellumar NAME ARGS...: the window program in the current directory, with its standard
 # output in NAME.out and its errors in NAME.err; waits for its window (vellumar_window).
 start_vellumar() {
   local name=$1
   shift
-  "$VELLUMAR_BINARY" "$@" >"$name.out" 2>"$name.err" &
+  "${vellumar_launcher[@]}" "$VELLUMAR_BINARY" "$@" >"$name.out" 2>"$name.err" &
   vellumar_pid=$!
   desktop_pids+=("$vellumar_pid")
   local window

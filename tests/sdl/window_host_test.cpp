@@ -17,14 +17,17 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "app/program.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/key_queue.h"
 #include "platform/platform.h"
 #include "shell/key_script.h"
 #include "shell/screen_png.h"
 #include "shell/translation.h"
+#include "support/ui_test_support.h"
 
 namespace vellumar {
 namespace {
@@ -142,6 +145,225 @@ TEST_F(WindowHostTest, WindowShowsTheScreenCrisplyScaledInThePalette) {
   screen_.Plot(639, 479, 9);
   window_->Show(screen_, false);
   check("after a few rows changed");
+}
+
+// SDL replaces the window's pixels with new black ones on every change of its size, and the new
+// ones often come at the same address. A window that passes through another size and back
+// between two frames (a quick drag of its edge, full screen made by hand) still shows the whole
+// picture after, not only the rows drawn since.
+TEST_F(WindowHostTest, TheWholePictureIsDrawnAgainAfterTheWindowPassedThroughAnotherSize) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      screen_.Plot(x, y, static_cast<Colour>(1 + (x / 8 + y / 8) % 15));
+    }
+  }
+  // Twice the screen's size: every window pixel is one screen pixel's colour.
+  const int w = 2 * kScreenWidth;
+  const int h = 2 * kScreenHeight;
+  SDL_SetWindowSize(window_->handle(), w, h);
+  // How many 8x8 blocks of the screen the window does not show in their palette colour, looked
+  // at in each block's middle, where the picture has the block's colour at any scale.
+  const auto wrong_blocks = [&] {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_->handle());
+    if (surface == nullptr) return -1;
+    const PixelRect& rect = window_->placement().rect;
+    int wrong = 0;
+    for (int y = 4; y < kScreenHeight; y += 8) {
+      const int wy = rect.y + (2 * y + 1) * rect.h / (2 * kScreenHeight);
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const std::uint8_t*>(surface->pixels) + wy * surface->pitch);
+      for (int x = 4; x < kScreenWidth; x += 8) {
+        Uint8 r = 0;
+        Uint8 g = 0;
+        Uint8 b = 0;
+        SDL_GetRGB(row[rect.x + (2 * x + 1) * rect.w / (2 * kScreenWidth)], surface->format, &r, &g,
+                   &b);
+        const std::uint32_t argb = 0xFF000000u | r << 16 | g << 8 | b;
+        wrong += argb != kStandardPalette[screen_.At(x, y)].Argb();
+      }
+    }
+    return wrong;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+  };
+  const Case cases[] = {
+      {"a larger size and back",
+       [&] {
+         SDL_SetWindowSize(window_->handle(), w + 300, h + 200);
+         SDL_SetWindowSize(window_->handle(), w, h);
+       }},
+      {"a smaller size and back",
+       [&] {
+         SDL_SetWindowSize(window_->handle(), w - 100, h - 40);
+         SDL_SetWindowSize(window_->handle(), w, h);
+       }},
+      {"full screen and back",
+       [&] {
+         window_->ToggleFullscreen();
+         window_->ToggleFullscreen();
+       }},
+  };
+  host_->Poll();
+  ASSERT_EQ(window_->placement().rect, (PixelRect{0, 0, w, h}));
+  ASSERT_EQ(wrong_blocks(), 0);
+  int block = 12;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.between();
+    // A band of rows changes, as the program's next drawing changes some.
+    screen_.FillRect(Rect{0, 8 * block, kScreenWidth - 1, 8 * block + 7}, kSolidPattern, 14, 0);
+    block += 13;
+    host_->PictureReady();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a display frame is due
+    host_->Poll();
+    EXPECT_EQ(wrong_blocks(), 0);
+  }
+}
+
+// A finger on the screen pixel or a key, given to the window as SDL events when the program
+// waits for a key with nothing typed.
+using Gesture = std::variant<Point, SDL_Scancode>;
+
+// The window host that feeds the program one gesture at each wait, through SDL's own events,
+// and keeps the screen the program waited on each time.
+class GesturingHost : public WindowHost {
+ public:
+  GesturingHost(SdlWindow& window, Speaker& speaker, std::vector<Gesture> gestures)
+      : WindowHost(window, speaker, nullptr), window_(window), gestures_(std::move(gestures)) {}
+  void Attach(const Screen& screen, KeyQueue& keys) override {
+    screen_ = &screen;
+    keys_ = &keys;
+    WindowHost::Attach(screen, keys);
+  }
+  void WaitForKey() override {
+    if (keys_->empty()) {
+      if (next_ == gestures_.size()) {
+        // A gesture that pressed nothing leaves the program waiting: the window is closed.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      } else {
+        waited_on_.push_back(*screen_);
+        // The picture is in the window before a finger looks for it there.
+        WindowHost::Poll();
+        Give(gestures_[next_++]);
+      }
+    }
+    WindowHost::WaitForKey();
+  }
+  void RunEnded(Screen& screen) override { waited_on_.push_back(screen); }
+  [[nodiscard]] const std::vector<Screen>& waited_on() const { return waited_on_; }
+
+ private:
+  void Give(const Gesture& gesture) {
+    std::vector<SDL_Event> events;
+    if (const auto* pixel = std::get_if<Point>(&gesture)) {
+      int w = 0;
+      int h = 0;
+      SDL_GetWindowSize(window_.handle(), &w, &h);
+      const PixelRect& rect = window_.placement().rect;
+      SDL_Event finger{};
+      finger.tfinger.x =
+          (static_cast<float>(rect.x) +
+           (static_cast<float>(pixel->x) + 0.5f) * static_cast<float>(rect.w) / kScreenWidth) /
+          static_cast<float>(w);
+      finger.tfinger.y =
+          (static_cast<float>(rect.y) +
+           (static_cast<float>(pixel->y) + 0.5f) * static_cast<float>(rect.h) / kScreenHeight) /
+          static_cast<float>(h);
+      finger.type = SDL_FINGERDOWN;
+      events.push_back(finger);
+      finger.type = SDL_FINGERUP;
+      events.push_back(finger);
+    } else {
+      SDL_Event key{};
+      key.key.keysym.scancode = std::get<SDL_Scancode>(gesture);
+      key.key.keysym.sym = SDL_GetKeyFromScancode(key.key.keysym.scancode);
+      key.type = SDL_KEYDOWN;
+      key.key.state = SDL_PRESSED;
+      events.push_back(key);
+      key.type = SDL_KEYUP;
+      key.key.state = SDL_RELEASED;
+      events.push_back(key);
+    }
+    for (SDL_Event& event : events) SDL_PushEvent(&event);
+  }
+
+  SdlWindow& window_;
+  std::vector<Gesture> gestures_;
+  std::size_t next_ = 0;
+  const Screen* screen_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  std::vector<Screen> waited_on_;
+};
+
+// Touch in the window, through SDL's finger events as a touch screen gives them: a finger on
+// every labelled thing of every screen that has one (the status lines' key names of the about
+// box, the main screen and help; OK of the about box and the message; Да and Нет) gives, screen
+// by screen, what its keys give, at the window's sharp size as at a whole multiple.
+TEST_F(WindowHostTest, FingersOnWhatIsDrawnGiveTheScreensOfTheKeys) {
+  for (const char* file : {"vgarus.fnt", "readme.txt"}) {
+    std::filesystem::copy_file(std::filesystem::path(VELLUMAR_SOURCE_DIR) / "assets" / file,
+                               dir_ / file);
+  }
+  struct Step {
+    Point finger;
+    std::vector<SDL_Scancode> keys;
+  };
+  const Step tour[] = {
+      {{100, 470}, {SDL_SCANCODE_RETURN}},                      // the about box's line: Enter
+      {{280, 470}, {SDL_SCANCODE_F3}},                          // F3 Очистить
+      {{50, 470}, {SDL_SCANCODE_F1}},                           // F1 Справка
+      {{260, 470}, {SDL_SCANCODE_ESCAPE}},                      // help's Esc
+      {{370, 470}, {SDL_SCANCODE_F4}},                          // F4 with no function yet
+      {{320, 255}, {SDL_SCANCODE_RETURN}},                      // the message's OK
+      {{380, 255}, {SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN}},  // Нет
+      {{370, 470}, {SDL_SCANCODE_F4}},                          //
+      {{320, 255}, {SDL_SCANCODE_RETURN}},                      //
+      {{260, 255}, {SDL_SCANCODE_RETURN}},                      // Да: the new function's line
+  };
+  std::vector<Gesture> fingers;
+  std::vector<Gesture> keys;
+  for (const Step& step : tour) {
+    fingers.emplace_back(step.finger);
+    keys.insert(keys.end(), step.keys.begin(), step.keys.end());
+  }
+  fingers.emplace_back(SDL_SCANCODE_F10);
+  keys.emplace_back(SDL_SCANCODE_F10);
+  // A whole multiple of the screen, and a size where the picture is drawn sharp, off-centre.
+  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1100, 700}}) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    SDL_SetWindowSize(window_->handle(), size.w, size.h);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const auto run = [&](std::vector<Gesture> gestures) {
+      GesturingHost host(*window_, *speaker_, std::move(gestures));
+      PlatformOptions options;
+      options.seed = 7;
+      (void)RunVellumar(host, options);
+      return host.waited_on();
+    };
+    const std::vector<Screen> by_finger = run(fingers);
+    const std::vector<Screen> by_key = run(keys);
+    // Keys come one a wait, so Нет's two keys are two waits; the finger gives both at once.
+    std::vector<Screen> by_key_at_steps;
+    std::size_t at = 0;
+    for (const Step& step : tour) {
+      by_key_at_steps.push_back(by_key.at(at));
+      at += step.keys.size();
+    }
+    by_key_at_steps.push_back(by_key.at(at));      // before F10
+    by_key_at_steps.push_back(by_key.at(at + 1));  // the last screen
+    ASSERT_EQ(by_finger.size(), by_key_at_steps.size());
+    for (std::size_t i = 0; i < by_finger.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "after " << i << " steps");
+      const auto differs = test_support::FirstDifference(by_finger[i], by_key_at_steps[i]);
+      EXPECT_FALSE(differs) << "first difference at " << differs->x << "," << differs->y;
+    }
+    // The tour went somewhere: the screens it waited on are not all the same.
+    EXPECT_TRUE(test_support::FirstDifference(by_finger.front(), by_finger[by_finger.size() - 2]));
+  }
 }
 
 TEST_F(WindowHostTest, KeysReachTheQueueInTypingOrderAndF11F12AltEnterNeverDo) {

@@ -9,6 +9,12 @@
   x_grab.py --window-manager       exits 0 when a window manager runs on the display
   x_grab.py --geometry WINDOW_ID   prints the window's inside as "X Y W H", X and Y on the
                                    screen (xdotool counts the frame in twice under some managers)
+  x_grab.py --cursor               prints "hidden" when the pointer's image is blank (as a
+                                   program that hides the pointer sets it), else "shown WxH"
+  x_grab.py --resize-through WINDOW_ID W1 H1 W2 H2
+                                   resizes the window to W1xH1 and at once to W2xH2 in one
+                                   request batch, as a quick drag of its edge and back does: the
+                                   program sees both sizes in one go
 
 The tests use it to see the picture the desktop window really shows, as the X server holds it.
 """
@@ -165,7 +171,53 @@ def geometry(window):
     return x.value, y.value, attributes.width, attributes.height
 
 
+class XFixesCursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def cursor_state():
+    """What the X server shows at the pointer: "hidden" for a cursor with no visible pixel."""
+    x11, display = open_display()
+    fixes = ctypes.CDLL(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+    fixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                           ctypes.POINTER(ctypes.c_int)]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(XFixesCursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    event_base, error_base = ctypes.c_int(), ctypes.c_int()
+    if not fixes.XFixesQueryExtension(display, ctypes.byref(event_base), ctypes.byref(error_base)):
+        raise SystemExit("the X server has no XFIXES extension")
+    image = fixes.XFixesGetCursorImage(display)
+    if not image:
+        raise SystemExit("XFixesGetCursorImage failed")
+    cursor = image.contents
+    # ARGB pixels in longs; a pixel with any alpha is seen.
+    seen = any(cursor.pixels[i] & 0xFF000000 for i in range(cursor.width * cursor.height))
+    state = f"shown {cursor.width}x{cursor.height}" if seen else "hidden"
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XFree(image)
+    return state
+
+
+def resize_through(window, first, last):
+    x11, display = open_display()
+    x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XResizeWindow(display, window, *first)
+    x11.XResizeWindow(display, window, *last)
+    x11.XSync(display, 0)
+
+
 def main():
+    if sys.argv[1] == "--cursor":
+        print(cursor_state())
+        return 0
+    if sys.argv[1] == "--resize-through":
+        sizes = [int(v) for v in sys.argv[3:7]]
+        resize_through(int(sys.argv[2], 0), sizes[0:2], sizes[2:4])
+        return 0
     if sys.argv[1] == "--geometry":
         print(*geometry(int(sys.argv[2], 0)))
         return 0

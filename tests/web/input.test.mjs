@@ -205,3 +205,72 @@ describe('the sound switch', () => {
     }
   });
 });
+
+describe('the pointer in full screen', () => {
+  const IDLE_MS = 2000;
+  // The pointer as the page shows it over the picture and over a page button.
+  const cursors = (page) => page.page.evaluate(() => ({
+    picture: getComputedStyle(document.getElementById('screen')).cursor,
+    button: getComputedStyle(document.getElementById('full-screen')).cursor,
+    full: Boolean(document.fullscreenElement),
+  }));
+  // Until the pointer is hidden (or shown) on the picture and the buttons; the milliseconds
+  // since `since` it took.
+  async function until(page, hidden, since, limitMs) {
+    for (;;) {
+      const now = await cursors(page);
+      if ((now.picture === 'none') === hidden && (now.button === 'none') === hidden) return Date.now() - since;
+      if (Date.now() - since > limitMs) {
+        assert.fail(`the pointer is not ${hidden ? 'hidden' : 'shown'} after ${limitMs} ms: ${JSON.stringify(now)}`);
+      }
+      await page.page.waitForTimeout(50);
+    }
+  }
+  async function staysShown(page, ms, where) {
+    const end = Date.now() + ms;
+    while (Date.now() < end) {
+      const now = await cursors(page);
+      assert.notEqual(now.picture, 'none', `${where}: hidden over the picture`);
+      assert.notEqual(now.button, 'none', `${where}: hidden over a button`);
+      await page.page.waitForTimeout(100);
+    }
+  }
+
+  it('hides after two seconds unmoved and at once on a key, only in full screen', async () => {
+    const page = await ProgramPage.openAt(session, `${session.origin}/?seed=${SEED}`, { viewport: { width: 1366, height: 657 } });
+    try {
+      const box = await page.page.locator('#screen').boundingBox();
+      const mouse = page.page.mouse;
+      await mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await staysShown(page, IDLE_MS + 800, 'in the page, unmoved');
+      await page.page.keyboard.press('Shift');
+      await staysShown(page, 500, 'in the page, a key typed');
+
+      let since = Date.now();
+      await page.page.locator('#full-screen').click();
+      assert.ok((await cursors(page)).full, 'the page is in full screen');
+      let took = await until(page, true, since, IDLE_MS + 4000);
+      assert.ok(took >= IDLE_MS - 100, `hidden after ${took} ms, before ${IDLE_MS} ms`);
+
+      await mouse.move(box.x + box.width / 2 + 5, box.y + box.height / 2 + 3);
+      await until(page, false, Date.now(), 1000);
+      await page.page.keyboard.press('Shift');
+      await until(page, true, Date.now(), 300);
+      since = Date.now();
+      await mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await until(page, false, since, 1000);
+      took = await until(page, true, since, IDLE_MS + 4000);
+      assert.ok(took >= IDLE_MS - 100, `hidden after ${took} ms from the movement, before ${IDLE_MS} ms`);
+
+      // Out of full screen while hidden: shown again, and for good.
+      await page.page.evaluate(() => document.exitFullscreen());
+      await page.page.waitForFunction(() => !document.fullscreenElement);
+      await until(page, false, Date.now(), 1000);
+      await staysShown(page, IDLE_MS + 800, 'back in the page, unmoved');
+      await page.page.keyboard.press('Shift');
+      await staysShown(page, 500, 'back in the page, a key typed');
+    } finally {
+      await page.close();
+    }
+  });
+});
