@@ -12,10 +12,7 @@ helpers="$VELLUMAR_SOURCE_DIR/tests/sdl"
 source "$helpers/desktop_session.sh"
 require_desktop_tools
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 export SDL_AUDIODRIVER=dummy
 
 # The window's inside on the display (X, Y, W, H) and the picture's place in it (PX0, PY0, PW,

@@ -8,10 +8,7 @@ helpers="$VELLUMAR_SOURCE_DIR/tests/sdl"
 source "$helpers/desktop_session.sh"
 require_desktop_tools
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 export SDL_AUDIODRIVER=dummy
 
 # How long an unmoved pointer stays in full screen, and the least time the test allows for it

@@ -12,10 +12,7 @@ if ! command -v openbox >/dev/null; then
   exit 77
 fi
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 export SDL_AUDIODRIVER=dummy
 
 

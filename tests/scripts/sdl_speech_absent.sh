@@ -11,10 +11,7 @@ source "$helpers/speech_session.sh"
 require_desktop_tools
 unshare -m true 2>/dev/null || skip "no mount namespace can be made here (unshare -m needs root)"
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME"
 

@@ -19,10 +19,7 @@ modules=/usr/lib/speech-dispatcher-modules
 spoken_log="$VELLUMAR_BUILD_DIR/spoken_log"
 [[ -x $spoken_log ]] || fail "spoken_log is not built"
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/vellumar" speechd/modules log
 # Like a user who wants speech always: the settings file says so, the command line does not.
@@ -56,36 +53,7 @@ export SPEECHD_ADDRESS="unix_socket:$socket"
   >/dev/null
 "$spoken_log" said.log >spoken.txt
 
-start_xvfb
-start_recording "$work/sink.raw"
-# The speaker's tones go to a file: what the sink holds is speech alone.
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw" start_vellumar window --seed 1
-wait_quiet
-[[ $(recorded_speech sound-ms "$recording" "$recording_rate" 0 "$(recorded)") -gt 500 ]] ||
-  fail "the start (the about box) was not heard"
-keys Return
-wait_shows main.png
-keys F2
-type_text "2sin(3x+1)"
-keys Return
-wait_shows graph.png
-speaks_on "the analysis window" F4 analysis.png
-analysis_ms=$spoken_ms
-speaks_on "the repeat key" Menu
-repeat_ms=$spoken_ms
-wait_shows analysis.png
-speaks_on "closing the analysis" Escape graph.png
-menu_ms=$spoken_ms
-keys F10
-wait_exit
-[[ $vellumar_status -eq 0 ]] || fail "exit status $vellumar_status; errors: $(cat window.err)"
-if grep -q "without speech" window.err; then fail "the window ran silent: $(cat window.err)"; fi
-# The fourteen lines take far longer than the status line that follows them, which must not
-# cut them short; the repeat says them again, with the status line under them.
-((analysis_ms > 3 * menu_ms)) ||
-  fail "the analysis was heard for ${analysis_ms} ms only, the main menu's line ${menu_ms} ms"
-((repeat_ms * 10 > analysis_ms * 8)) ||
-  fail "the repeat (${repeat_ms} ms) was shorter than the window it repeats (${analysis_ms} ms)"
+speak_the_lesson
 
 python3 - "$work/log/speech-dispatcher.log" spoken.txt <<'PY'
 import re

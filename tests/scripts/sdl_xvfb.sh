@@ -7,13 +7,7 @@ helpers="$VELLUMAR_SOURCE_DIR/tests/sdl"
 source "$helpers/desktop_session.sh"
 require_desktop_tools
 
-work=$(mktemp -d)
-trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
-cd "$work"
-# In a sanitizer build, the display and sound libraries that SDL loads and unloads leave
-# allocations the leak checker cannot name; the window host's own code is leak-checked by
-# test_sdl.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+enter_work_folder
 start_xvfb
 
 

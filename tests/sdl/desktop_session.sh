@@ -22,6 +22,17 @@ require_desktop_tools() {
 
 desktop_pids=()
 
+# enter_work_folder: a scratch folder, $work, as the current directory, removed with everything
+# the session started when the test ends (kept with KEEP_WORK=1). In a sanitizer build, the
+# display and sound libraries that SDL loads and unloads leave allocations the leak checker
+# cannot name; the window host's own code is leak-checked by test_sdl.
+enter_work_folder() {
+  work=$(mktemp -d)
+  trap 'stop_desktop; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
+  cd "$work"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
 # Everything the session started, by process id.
 stop_desktop() {
   local pid

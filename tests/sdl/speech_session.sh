@@ -86,3 +86,41 @@ speaks_on() {
   spoken_ms=$(recorded_speech sound-ms "$recording" "$recording_rate" "$heard" "$(recorded)")
   echo "$what: speech $(((heard - pressed) * 1000 / recording_rate)) ms after $key, ${spoken_ms} ms of it"
 }
+
+# speak_the_lesson [WINDOW OPTION...]: in the window (started with the options), with the sink
+# recorded: the about box, a typed graph, the analysis, the repeat key, Esc and F10, each step
+# waited on as the screens main.png, graph.png and analysis.png (made headless beforehand) show.
+# Speech must come after each key and not before, the fourteen lines must not be cut short by
+# the status line after them, and the repeat must say them again.
+speak_the_lesson() {
+  start_xvfb
+  start_recording "$work/sink.raw"
+  # The speaker's tones go to a file: what the sink holds is speech alone.
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw" start_vellumar window --seed 1 "$@"
+  wait_quiet
+  [[ $(recorded_speech sound-ms "$recording" "$recording_rate" 0 "$(recorded)") -gt 500 ]] ||
+    fail "the start (the about box) was not heard"
+  keys Return
+  wait_shows main.png
+  keys F2
+  type_text "2sin(3x+1)"
+  keys Return
+  wait_shows graph.png
+  speaks_on "the analysis window" F4 analysis.png
+  analysis_ms=$spoken_ms
+  speaks_on "the repeat key" Menu
+  repeat_ms=$spoken_ms
+  wait_shows analysis.png
+  speaks_on "closing the analysis" Escape graph.png
+  menu_ms=$spoken_ms
+  keys F10
+  wait_exit
+  [[ $vellumar_status -eq 0 ]] || fail "exit status $vellumar_status; errors: $(cat window.err)"
+  if grep -q "without speech" window.err; then fail "the window ran silent: $(cat window.err)"; fi
+  # The fourteen lines take far longer than the status line that follows them, which must not
+  # cut them short; the repeat says them again, with the status line under them.
+  ((analysis_ms > 3 * menu_ms)) ||
+    fail "the analysis was heard for ${analysis_ms} ms only, the main menu's line ${menu_ms} ms"
+  ((repeat_ms * 10 > analysis_ms * 8)) ||
+    fail "the repeat (${repeat_ms} ms) was shorter than the window it repeats (${analysis_ms} ms)"
+}
