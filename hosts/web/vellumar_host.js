@@ -44,11 +44,14 @@
 
   let canvas = null;        // the canvas on the page, at the size it is shown
   let shown = null;
-  let frame = null;         // the program's 640x480 screen, one canvas pixel a screen pixel
-  let frameContext = null;
+  let canDraw = false;      // the browser has a 2D canvas
+  // The program's last picture, 640x480 RGBA words coloured by the module, seen in place in the
+  // module's memory (no copy, nothing made per frame); made again when that memory grows.
+  let picture = null;
+  let frame = null;         // the picture on a canvas of its own, one canvas pixel a screen pixel,
+  let frameContext = null;  // made when a scaled picture or the browser test needs it
+  let frameStale = true;    // the picture has changed since it was last put on `frame`
   let enlarged = null;      // the screen at a whole multiple, for the sharp fit
-  let image = null;
-  let image32 = null;
   let stage = null;
   let consoleBox = null;
   let notice = null;
@@ -56,7 +59,6 @@
   let consoleColour = 7;
   // The module has started: it answers the page's questions (web_exports.cpp).
   let moduleRunning = false;
-  let palette32 = null;     // the screen's colours as ImageData words, from the module
 
   // A message of the page itself (not of the program), in Russian. An error stays, and so does
   // a lasting one; a passing one goes after a while, giving its room back to the picture.
@@ -113,18 +115,11 @@
     notice = document.getElementById('notice');
     loadingBox = document.getElementById('loading');
     shown = canvas.getContext('2d', { alpha: false });
-    frame = document.createElement('canvas');
-    frame.width = WIDTH;
-    frame.height = HEIGHT;
-    frameContext = frame.getContext('2d', { alpha: false });
-    if (frameContext && shown) {
-      image = frameContext.createImageData(WIDTH, HEIGHT);
-      image32 = new Uint32Array(image.data.buffer);
-    } else {
+    canDraw = !!shown && typeof ImageData === 'function';
+    if (!canDraw) {
       // The program runs on without a picture, as it would without a graphics mode.
       showNotice('Этот браузер не умеет рисовать на странице (нет поддержки canvas): экран программы ' +
         'не будет виден. Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari).', true);
-      frameContext = null;
     }
     if (typeof WebAssembly !== 'object') {
       fail('Программа не может запуститься: этот браузер не поддерживает WebAssembly. ' +
@@ -152,17 +147,19 @@
     });
   }
 
-  // The screen's colours, asked of the module when it starts.
-  function loadPalette() {
-    // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    palette32 = new Uint32Array(Module._vellumar_palette_colours());
-    for (let i = 0; i < palette32.length; ++i) {
-      const rgb = Module._vellumar_palette_rgb(i);
-      const r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-      palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
-                            : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
+  // The picture on its own 640x480 canvas, brought up to date.
+  function frameWithPicture() {
+    if (!frame) {
+      frame = document.createElement('canvas');
+      frame.width = WIDTH;
+      frame.height = HEIGHT;
+      frameContext = frame.getContext('2d', { alpha: false });
     }
+    if (frameStale && picture) {
+      frameContext.putImageData(picture, 0, 0);
+      frameStale = false;
+    }
+    return frame;
   }
 
   // Where the picture goes in the stage, by the module's rule (the desktop window's, in sizes
@@ -210,19 +207,19 @@
   // The program's frame onto the page's canvas, in the chosen scale.
   function showFrame() {
     // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
-    if (!frameContext || !shown || !state.scale || !state.graphics) return;
-    // Until the program's first picture both canvases are black: nothing to bring over.
-    if (state.presents === 0) return;
+    if (!canDraw || !state.scale || !state.graphics) return;
+    // Until the program's first picture the canvas is black: nothing to bring over.
+    if (!picture) return;
+    // A whole multiple's canvas is the screen's size: the picture goes straight onto it.
     if (state.scale.mode === 'whole') {
-      shown.imageSmoothingEnabled = false;
-      shown.drawImage(frame, 0, 0);
+      shown.putImageData(picture, 0, 0);
       return;
     }
-    let source = frame;
+    let source = frameWithPicture();
     if (state.scale.factor > 1) {
       const big = enlarged.getContext('2d', { alpha: false });
       big.imageSmoothingEnabled = false;
-      big.drawImage(frame, 0, 0, enlarged.width, enlarged.height);
+      big.drawImage(source, 0, 0, enlarged.width, enlarged.height);
       source = enlarged;
     }
     shown.imageSmoothingEnabled = true;
@@ -878,10 +875,12 @@
       return word;
     },
 
-    present(pixels) {
-      if (!frameContext) return;
-      for (let i = 0; i < pixels.length; ++i) image32[i] = palette32[pixels[i] & 15];
-      frameContext.putImageData(image, 0, 0);
+    present(memory, at, bytes) {
+      if (!canDraw) return;
+      if (!picture || picture.data.buffer !== memory || picture.data.byteOffset !== at) {
+        picture = new ImageData(new Uint8ClampedArray(memory, at, bytes), WIDTH, HEIGHT);
+      }
+      frameStale = true;
       state.presents += 1;
       showFrame();
       if (state.firstFrameMs === null && state.graphics) {
@@ -944,7 +943,7 @@
 
     // The program's screen as it stands, 640x480 (the browser test reads it).
     frameCanvas() {
-      return frame;
+      return frameWithPicture();
     },
 
     // A file the program wrote: handed to the user as a download under its own name.
@@ -1061,7 +1060,6 @@
     preRun: [],
     onRuntimeInitialized: () => {
       moduleRunning = true;
-      loadPalette();
       fitCanvas();
     },
     print: (text) => console.log(text),
