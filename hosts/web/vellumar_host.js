@@ -204,12 +204,26 @@
     showFrame();
   }
 
-  // The program's frame onto the page's canvas, in the chosen scale.
+  // The program's frame onto the page's canvas at the browser's next display frame: a picture
+  // presented and a canvas placed anew before it are drawn once (each drawing of the whole
+  // picture costs as much as a frame of the program's own work on a slow tablet).
+  let drawRequested = false;
   function showFrame() {
+    if (drawRequested) return;
+    drawRequested = true;
+    requestAnimationFrame(drawFrame);
+  }
+
+  function drawFrame() {
+    drawRequested = false;
     // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
     if (!canDraw || !state.scale || !state.graphics) return;
     // Until the program's first picture the canvas is black: nothing to bring over.
     if (!picture) return;
+    if (state.firstFrameMs === null) {
+      // The frame is on the screen as the browser paints this display frame.
+      state.firstFrameMs = performance.now();
+    }
     // A whole multiple's canvas is the screen's size: the picture goes straight onto it.
     if (state.scale.mode === 'whole') {
       shown.putImageData(picture, 0, 0);
@@ -883,12 +897,6 @@
       frameStale = true;
       state.presents += 1;
       showFrame();
-      if (state.firstFrameMs === null && state.graphics) {
-        // The frame is on the screen once the browser has drawn the next one.
-        requestAnimationFrame(() => {
-          if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
-        });
-      }
     },
 
     consoleLine(text) {
