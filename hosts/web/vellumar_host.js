@@ -48,6 +48,7 @@
   // The program's last picture, 640x480 RGBA words coloured by the module, seen in place in the
   // module's memory (no copy, nothing made per frame); made again when that memory grows.
   let picture = null;
+  let pictureAt = 0;        // where the words are in the module's memory
   let frame = null;         // the picture on a canvas of its own, one canvas pixel a screen pixel,
   let frameContext = null;  // made when a scaled picture or the browser test needs it
   let frameStale = true;    // the picture has changed since it was last put on `frame`
@@ -147,6 +148,16 @@
     });
   }
 
+  // The picture's view, made again over the module's memory when that has grown (the view of
+  // the memory before reads as empty then).
+  function livePicture() {
+    if (picture && picture.data.byteLength === 0 && state.exitStatus === null) {
+      picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pictureAt, WIDTH * HEIGHT * 4),
+        WIDTH, HEIGHT);
+    }
+    return picture;
+  }
+
   // The picture on its own 640x480 canvas, brought up to date.
   function frameWithPicture() {
     if (!frame) {
@@ -155,7 +166,7 @@
       frame.height = HEIGHT;
       frameContext = frame.getContext('2d', { alpha: false });
     }
-    if (frameStale && picture) {
+    if (frameStale && livePicture()) {
       frameContext.putImageData(picture, 0, 0);
       frameStale = false;
     }
@@ -219,7 +230,7 @@
     // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
     if (!canDraw || !state.scale || !state.graphics) return;
     // Until the program's first picture the canvas is black: nothing to bring over.
-    if (!picture) return;
+    if (!livePicture()) return;
     if (state.firstFrameMs === null) {
       // The frame is on the screen as the browser paints this display frame.
       state.firstFrameMs = performance.now();
@@ -893,6 +904,7 @@
       if (!canDraw) return;
       if (!picture || picture.data.buffer !== memory || picture.data.byteOffset !== at) {
         picture = new ImageData(new Uint8ClampedArray(memory, at, bytes), WIDTH, HEIGHT);
+        pictureAt = at;
       }
       frameStale = true;
       state.presents += 1;
@@ -951,6 +963,8 @@
 
     // The program's screen as it stands, 640x480 (the browser test reads it).
     frameCanvas() {
+      // Put again from the picture the page would draw next, not from what was put before.
+      frameStale = true;
       return frameWithPicture();
     },
 
@@ -1019,6 +1033,9 @@
     },
 
     ended(status) {
+      // The module lets the picture's memory go when the run is over: the page keeps a copy of
+      // the last picture to show from then on.
+      if (livePicture()) picture = new ImageData(new Uint8ClampedArray(picture.data), WIDTH, HEIGHT);
       state.exitStatus = status;
       state.blocked = false;
       endLink('');
