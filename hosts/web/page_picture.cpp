@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
+#include "platform/palette.h"
 #include "platform/screen.h"
 
 namespace vellumar {
@@ -50,7 +52,25 @@ PixelSize ExactShapeWithin(PixelSize device, double ratio) {
   return {kUnitsAcross * unit, kUnitsDown * unit};
 }
 
+// The palette's colours as canvas words, made once.
+std::array<std::uint32_t, kStandardPalette.size()> RgbaPalette() {
+  std::array<std::uint32_t, kStandardPalette.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Rgb& rgb = kStandardPalette[i];
+    const std::array<std::uint8_t, 4> bytes = {rgb.red, rgb.green, rgb.blue, 0xFF};
+    std::memcpy(&words[i], bytes.data(), bytes.size());
+  }
+  return words;
+}
+
+constexpr std::uint8_t kColourBits = kStandardPalette.size() - 1;
+
 }  // namespace
+
+void ScreenToRgba(const Screen::Pixels& pixels, RgbaPixels& out) {
+  static const auto palette = RgbaPalette();
+  for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = palette[pixels[i] & kColourBits];
+}
 
 PagePicture PlacePagePicture(PixelSize stage_css, double ratio) {
   const PixelSize device{static_cast<int>(std::floor(stage_css.w * ratio)),

@@ -2,6 +2,10 @@
 // exactly.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "platform/screen.h"
 #include "shell/scale.h"
 
 namespace vellumar {
@@ -28,5 +32,12 @@ struct PagePicture {
 // row: so at a fractional ratio a whole multiple that cannot be laid out exactly gives way to a
 // fitted picture, and a fitted one shrinks by a few pixels to a size that can.
 [[nodiscard]] PagePicture PlacePagePicture(PixelSize stage_css, double ratio);
+
+// The screen as the page's canvas takes it, a word a pixel: red, green, blue and an opaque alpha
+// byte in that order in memory, whatever the machine's byte order.
+using RgbaPixels = std::array<std::uint32_t, kScreenWidth * kScreenHeight>;
+
+// Each colour number of `pixels` (its low four bits) as its palette colour in `out`.
+void ScreenToRgba(const Screen::Pixels& pixels, RgbaPixels& out);
 
 }  // namespace vellumar

@@ -44,11 +44,15 @@
 
   let canvas = null;        // the canvas on the page, at the size it is shown
   let shown = null;
-  let frame = null;         // the program's 640x480 screen, one canvas pixel a screen pixel
-  let frameContext = null;
+  let canDraw = false;      // the browser has a 2D canvas
+  // The program's last picture, 640x480 RGBA words coloured by the module, seen in place in the
+  // module's memory (no copy, nothing made per frame); made again when that memory grows.
+  let picture = null;
+  let pictureAt = 0;        // where the words are in the module's memory
+  let frame = null;         // the picture on a canvas of its own, one canvas pixel a screen pixel,
+  let frameContext = null;  // made when a scaled picture or the browser test needs it
+  let frameStale = true;    // the picture has changed since it was last put on `frame`
   let enlarged = null;      // the screen at a whole multiple, for the sharp fit
-  let image = null;
-  let image32 = null;
   let stage = null;
   let consoleBox = null;
   let notice = null;
@@ -56,7 +60,6 @@
   let consoleColour = 7;
   // The module has started: it answers the page's questions (web_exports.cpp).
   let moduleRunning = false;
-  let palette32 = null;     // the screen's colours as ImageData words, from the module
 
   // A message of the page itself (not of the program), in Russian. An error stays, and so does
   // a lasting one; a passing one goes after a while, giving its room back to the picture.
@@ -113,18 +116,11 @@
     notice = document.getElementById('notice');
     loadingBox = document.getElementById('loading');
     shown = canvas.getContext('2d', { alpha: false });
-    frame = document.createElement('canvas');
-    frame.width = WIDTH;
-    frame.height = HEIGHT;
-    frameContext = frame.getContext('2d', { alpha: false });
-    if (frameContext && shown) {
-      image = frameContext.createImageData(WIDTH, HEIGHT);
-      image32 = new Uint32Array(image.data.buffer);
-    } else {
+    canDraw = !!shown && typeof ImageData === 'function';
+    if (!canDraw) {
       // The program runs on without a picture, as it would without a graphics mode.
       showNotice('Этот браузер не умеет рисовать на странице (нет поддержки canvas): экран программы ' +
         'не будет виден. Откройте страницу в современном браузере (Chrome, Firefox, Edge, Safari).', true);
-      frameContext = null;
     }
     if (typeof WebAssembly !== 'object') {
       fail('Программа не может запуститься: этот браузер не поддерживает WebAssembly. ' +
@@ -152,17 +148,29 @@
     });
   }
 
-  // The screen's colours, asked of the module when it starts.
-  function loadPalette() {
-    // ImageData is RGBA in memory; on little-endian machines a 32-bit word reads ABGR.
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    palette32 = new Uint32Array(Module._vellumar_palette_colours());
-    for (let i = 0; i < palette32.length; ++i) {
-      const rgb = Module._vellumar_palette_rgb(i);
-      const r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-      palette32[i] = little ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
-                            : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
+  // The picture's view, made again over the module's memory when that has grown (the view of
+  // the memory before reads as empty then).
+  function livePicture() {
+    if (picture && picture.data.byteLength === 0 && state.exitStatus === null) {
+      picture = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pictureAt, WIDTH * HEIGHT * 4),
+        WIDTH, HEIGHT);
     }
+    return picture;
+  }
+
+  // The picture on its own 640x480 canvas, brought up to date.
+  function frameWithPicture() {
+    if (!frame) {
+      frame = document.createElement('canvas');
+      frame.width = WIDTH;
+      frame.height = HEIGHT;
+      frameContext = frame.getContext('2d', { alpha: false });
+    }
+    if (frameStale && livePicture()) {
+      frameContext.putImageData(picture, 0, 0);
+      frameStale = false;
+    }
+    return frame;
   }
 
   // Where the picture goes in the stage, by the module's rule (the desktop window's, in sizes
@@ -207,22 +215,36 @@
     showFrame();
   }
 
-  // The program's frame onto the page's canvas, in the chosen scale.
+  // The program's frame onto the page's canvas at the browser's next display frame: a picture
+  // presented and a canvas placed anew before it are drawn once (each drawing of the whole
+  // picture costs as much as a frame of the program's own work on a slow tablet).
+  let drawRequested = false;
   function showFrame() {
+    if (drawRequested) return;
+    drawRequested = true;
+    requestAnimationFrame(drawFrame);
+  }
+
+  function drawFrame() {
+    drawRequested = false;
     // The canvas is hidden out of graphics mode; graphicsMode() shows the frame when it comes.
-    if (!frameContext || !shown || !state.scale || !state.graphics) return;
-    // Until the program's first picture both canvases are black: nothing to bring over.
-    if (state.presents === 0) return;
+    if (!canDraw || !state.scale || !state.graphics) return;
+    // Until the program's first picture the canvas is black: nothing to bring over.
+    if (!livePicture()) return;
+    if (state.firstFrameMs === null) {
+      // The frame is on the screen as the browser paints this display frame.
+      state.firstFrameMs = performance.now();
+    }
+    // A whole multiple's canvas is the screen's size: the picture goes straight onto it.
     if (state.scale.mode === 'whole') {
-      shown.imageSmoothingEnabled = false;
-      shown.drawImage(frame, 0, 0);
+      shown.putImageData(picture, 0, 0);
       return;
     }
-    let source = frame;
+    let source = frameWithPicture();
     if (state.scale.factor > 1) {
       const big = enlarged.getContext('2d', { alpha: false });
       big.imageSmoothingEnabled = false;
-      big.drawImage(frame, 0, 0, enlarged.width, enlarged.height);
+      big.drawImage(source, 0, 0, enlarged.width, enlarged.height);
       source = enlarged;
     }
     shown.imageSmoothingEnabled = true;
@@ -879,18 +901,15 @@
       return word;
     },
 
-    present(pixels) {
-      if (!frameContext) return;
-      for (let i = 0; i < pixels.length; ++i) image32[i] = palette32[pixels[i] & 15];
-      frameContext.putImageData(image, 0, 0);
+    present(memory, at, bytes) {
+      if (!canDraw) return;
+      if (!picture || picture.data.buffer !== memory || picture.data.byteOffset !== at) {
+        picture = new ImageData(new Uint8ClampedArray(memory, at, bytes), WIDTH, HEIGHT);
+        pictureAt = at;
+      }
+      frameStale = true;
       state.presents += 1;
       showFrame();
-      if (state.firstFrameMs === null && state.graphics) {
-        // The frame is on the screen once the browser has drawn the next one.
-        requestAnimationFrame(() => {
-          if (state.firstFrameMs === null) state.firstFrameMs = performance.now();
-        });
-      }
     },
 
     consoleLine(text) {
@@ -945,7 +964,9 @@
 
     // The program's screen as it stands, 640x480 (the browser test reads it).
     frameCanvas() {
-      return frame;
+      // Put again from the picture the page would draw next, not from what was put before.
+      frameStale = true;
+      return frameWithPicture();
     },
 
     // A file the program wrote: handed to the user as a download under its own name.
@@ -1013,6 +1034,9 @@
     },
 
     ended(status) {
+      // The module lets the picture's memory go when the run is over: the page keeps a copy of
+      // the last picture to show from then on.
+      if (livePicture()) picture = new ImageData(new Uint8ClampedArray(picture.data), WIDTH, HEIGHT);
       state.exitStatus = status;
       state.blocked = false;
       endLink('');
@@ -1062,7 +1086,6 @@
     preRun: [],
     onRuntimeInitialized: () => {
       moduleRunning = true;
-      loadPalette();
       fitCanvas();
     },
     print: (text) => console.log(text),

@@ -1,5 +1,5 @@
-// What the page asks of the module: the colours of the screen and where its picture goes, so the
-// page keeps neither the palette nor the scale rule of its own.
+// What the page asks of the module: the colours of the console's lines and where the picture goes,
+// so the page keeps neither the palette nor the scale rule of its own.
 #include <emscripten.h>
 
 #include <cstddef>
@@ -17,11 +17,6 @@ vellumar::PagePicture Place(double stage_css_width, double stage_css_height, dou
 }  // namespace
 
 extern "C" {
-
-// How many colours the screen has.
-EMSCRIPTEN_KEEPALIVE int vellumar_palette_colours() {
-  return static_cast<int>(vellumar::kStandardPalette.size());
-}
 
 // Colour number `colour` (only its low bits count) as 0xRRGGBB.
 EMSCRIPTEN_KEEPALIVE int vellumar_palette_rgb(int colour) {

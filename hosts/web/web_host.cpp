@@ -7,17 +7,20 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hosts/web/page_picture.h"
 #include "platform/cp866.h"
 #include "shell/spoken_text.h"
 
 // The page's side lives in vellumar_host.js as the global VellumarHost.
 // clang-format off
 EM_JS(int, JsTakeKey, (), { return VellumarHost.takeKey(); });
-EM_JS(void, JsPresent, (const unsigned char* pixels, int count), {
-  VellumarHost.present(HEAPU8.subarray(pixels, pixels + count));
+// The page shows the words in place, through a view it keeps while the memory stays where it is.
+EM_JS(void, JsPresent, (const std::uint32_t* rgba, int bytes), {
+  VellumarHost.present(HEAPU8.buffer, rgba, bytes);
 });
 EM_JS(void, JsConsoleLine, (const char* utf8), { VellumarHost.consoleLine(UTF8ToString(utf8)); });
 EM_JS(void, JsConsoleClear, (), { VellumarHost.consoleClear(); });
@@ -66,7 +69,10 @@ void WebHost::Announce(const Announcement& announcement) {
              SpokenAnnouncement(announcement).c_str(), spoken_lines.c_str());
 }
 
-WebHost::WebHost() : start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {}
+WebHost::WebHost()
+    : rgba_(std::make_unique<RgbaPixels>()),
+      start_ms_(emscripten_get_now()),
+      last_yield_ms_(start_ms_) {}
 
 void WebHost::Attach(const Screen& screen, KeyQueue& keys) {
   screen_ = &screen;
@@ -99,7 +105,10 @@ void WebHost::PictureReady() {
 }
 
 void WebHost::Present(const Screen& screen) {
-  JsPresent(screen.pixels().data(), static_cast<int>(screen.pixels().size()));
+  // Coloured here rather than by the page's script: the first picture comes while the page's
+  // code is still cold, and a loop over every pixel there cost more than the picture.
+  ScreenToRgba(screen.pixels(), *rgba_);
+  JsPresent(rgba_->data(), static_cast<int>(sizeof(RgbaPixels)));
   picture_told_ = false;
   last_present_ms_ = RealMs();
 }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string_view>
 
 #include "hosts/web/delay_pacer.h"
+#include "hosts/web/page_picture.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 
@@ -61,6 +63,8 @@ class WebHost final : public Host {
   void YieldIfDue();
 
   const Screen* screen_ = nullptr;
+  // The picture as the page's canvas takes it, kept from frame to frame.
+  std::unique_ptr<RgbaPixels> rgba_;
   KeyQueue* keys_ = nullptr;
   bool picture_told_ = false;  // the program told of a picture the page has not had yet
   double start_ms_ = 0;

@@ -268,6 +268,10 @@ describe('a run-time failure', () => {
       // The failure ended the run in the middle of the program's work: the page still shows the
       // screen as the run left it.
       assertSameScreen(await page.screen(), desktop.screens.final, 'the last picture after the end');
+      // The run is over and the module's memory is its own again: whatever is written there
+      // does not change the picture the page keeps.
+      await page.page.evaluate(() => Module.HEAPU8.fill(0x5a));
+      assertSameScreen(await page.screen(), desktop.screens.final, 'the last picture after the module memory is reused');
       assert.deepEqual(state.console, [...desktop.console, ...desktop.errors]);
       assert.deepEqual(state.tones.map(([, hz]) => hz).filter((hz) => hz !== 0), desktop.tones);
       assert.equal(state.tones.at(-1)[1], 0, 'the speaker is silent at the end');

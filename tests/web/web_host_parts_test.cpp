@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "hosts/web/delay_pacer.h"
 #include "hosts/web/page_picture.h"
+#include "platform/palette.h"
 #include "platform/screen.h"
 #include "shell/scale.h"
 
@@ -205,6 +209,34 @@ TEST(PagePicture, KeepsTheShapeInsideTheStageAndTheWindowsWholeMultiples) {
       }
     }
   }
+}
+
+// The canvas reads each word as four bytes: red, green, blue, alpha. Every colour number lands
+// as its own colour at its own place, far corners included, and colour numbers wider than four
+// bits count by their low bits as the VGA does.
+TEST(ScreenToRgba, GivesEveryPixelItsPaletteColourInCanvasByteOrder) {
+  Screen screen;
+  for (int colour = 0; colour < 16; ++colour) screen.Plot(colour * 41, colour * 31, colour);
+  screen.Plot(kScreenWidth - 1, kScreenHeight - 1, 14);
+  screen.Plot(1, 0, 0x1C);
+  auto rgba = std::make_unique<RgbaPixels>();
+  rgba->fill(0x12345678u);
+  ScreenToRgba(screen.pixels(), *rgba);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::array<std::uint8_t, 4> bytes{};
+      std::memcpy(bytes.data(), &(*rgba)[y * kScreenWidth + x], bytes.size());
+      const Rgb& want = kStandardPalette[screen.At(x, y) & 15];
+      ASSERT_EQ(bytes, (std::array<std::uint8_t, 4>{want.red, want.green, want.blue, 0xFF}))
+          << "at " << x << "," << y;
+    }
+  }
+  std::array<std::uint8_t, 4> corner{};
+  std::memcpy(corner.data(), &rgba->back(), corner.size());
+  EXPECT_EQ(corner, (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0x55, 0xFF}));
+  std::array<std::uint8_t, 4> wide{};
+  std::memcpy(wide.data(), &(*rgba)[1], wide.size());
+  EXPECT_EQ(wide, (std::array<std::uint8_t, 4>{0xFF, 0x55, 0x55, 0xFF}));
 }
 
 }  // namespace
