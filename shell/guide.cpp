@@ -11,7 +11,6 @@
 #endif
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -104,8 +103,8 @@ std::optional<std::filesystem::path> FindGuide(bool russian,
 }
 
 int OpenGuide() {
-  const bool russian = WantsRussian(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                    std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  // The language the messages follow: on Windows also the language chosen for Windows.
+  const bool russian = UserWantsRussian();
   const auto dirs = GuideDirs();
   const auto page = FindGuide(russian, dirs);
   if (!page) {
