@@ -43,13 +43,13 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME vellumar.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The Start menu entry starts the program in the documents folder: its F12 screenshots go there,
 # where the user finds them and may write (Program Files is not the user's to write in). Beside
-# it the guide in Russian, the program's language, opened by the browser (the English page
-# links to it and back).
+# it the guide: `vellumar --guide` has the browser open it in the user's language (Russian on a
+# Russian Windows), with the help icon of Windows' own.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "
   SetOutPath '$DOCUMENTS'
   CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Vellumar.lnk' '$INSTDIR\\vellumar.exe' '' '$INSTDIR\\vellumar.exe' 0
   SetOutPath '$INSTDIR'
-  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Руководство.lnk' '$INSTDIR\\doc\\GUIDE.ru.html'")
+  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Руководство.lnk' '$INSTDIR\\vellumar.exe' '--guide' '$SYSDIR\\shell32.dll' 23")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   Delete '$SMPROGRAMS\\$MUI_TEMP\\Vellumar.lnk'
   Delete '$SMPROGRAMS\\$MUI_TEMP\\Руководство.lnk'")

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kGuidePage = "GUIDE.html";
 constexpr const char* kRussianGuidePage = "GUIDE.ru.html";
-// The build tree keeps the pages in this folder beside the executable.
+// The build tree and the Windows folder keep the pages in this folder beside the executable.
 constexpr const char* kBuildDocDir = "doc";
 
 #ifdef _WIN32
@@ -83,7 +83,10 @@ std::vector<std::filesystem::path> GuideDirs() {
   std::vector<std::filesystem::path> dirs;
   if (const auto exe_dir = ExecutableDir()) {
     dirs.push_back(*exe_dir / kBuildDocDir);
+#ifndef _WIN32
+    // The Windows folder keeps everything beside the executable: it has no share\doc.
     dirs.push_back((*exe_dir / kDocDirFromBin).lexically_normal());
+#endif
   }
   return dirs;
 }
