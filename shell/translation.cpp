@@ -40,14 +40,17 @@ bool IsSet(const char* value) {
 constexpr const char* kModuleLocaleDir = "/locale";
 #endif
 
-std::optional<std::filesystem::path> CatalogueDir() {
 #if defined(__EMSCRIPTEN__)
+std::optional<std::filesystem::path> CatalogueDir() {
   std::error_code error;
   if (std::filesystem::is_regular_file(std::filesystem::path(kModuleLocaleDir) / kCatalogueName,
                                        error)) {
     return std::filesystem::path(kModuleLocaleDir);
   }
-#endif
+  return std::nullopt;
+}
+#else
+std::optional<std::filesystem::path> CatalogueDir() {
   const auto exe_dir = ExecutableDir();
   if (!exe_dir) return std::nullopt;
   for (const auto& dir : {*exe_dir / "locale", (*exe_dir / kLocaleDirFromBin).lexically_normal()}) {
@@ -56,6 +59,7 @@ std::optional<std::filesystem::path> CatalogueDir() {
   }
   return std::nullopt;
 }
+#endif
 
 }  // namespace
 
