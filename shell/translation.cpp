@@ -38,9 +38,7 @@ bool IsSet(const char* value) {
 #if defined(__EMSCRIPTEN__)
 // Where the page's module keeps the catalogue in its in-memory file system.
 constexpr const char* kModuleLocaleDir = "/locale";
-#endif
 
-#if defined(__EMSCRIPTEN__)
 std::optional<std::filesystem::path> CatalogueDir() {
   std::error_code error;
   if (std::filesystem::is_regular_file(std::filesystem::path(kModuleLocaleDir) / kCatalogueName,
