@@ -13,6 +13,12 @@ foreach(asset vgarus.fnt readme.txt)
   endif()
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# The guides as pages with their pictures in doc\ beside the executable, where `vellumar
+# --guide` looks first (as in the build tree); the headless run's description, which they link
+# to, beside them.
+include(cmake/guide_pages.cmake)
+install(FILES ${guide_pages} ${PROJECT_SOURCE_DIR}/docs/HEADLESS.md DESTINATION doc)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/guide DESTINATION doc FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_PACKAGE_NAME vellumar)
 set(CPACK_PACKAGE_VENDOR "Vellumar")
@@ -36,19 +42,25 @@ set(CPACK_NSIS_MUI_UNIICON ${VELLUMAR_GENERATED_DIR}/vellumar.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME vellumar.exe)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 # The Start menu entry starts the program in the documents folder: its F12 screenshots go there,
-# where the user finds them and may write (Program Files is not the user's to write in).
+# where the user finds them and may write (Program Files is not the user's to write in). Beside
+# it the guide: `vellumar --guide` has the browser open it in the user's language (Russian on a
+# Russian Windows), with the help icon of Windows' own.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "
   SetOutPath '$DOCUMENTS'
   CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Vellumar.lnk' '$INSTDIR\\vellumar.exe' '' '$INSTDIR\\vellumar.exe' 0
-  SetOutPath '$INSTDIR'")
+  SetOutPath '$INSTDIR'
+  CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\Руководство.lnk' '$INSTDIR\\vellumar.exe' '--guide' '$SYSDIR\\shell32.dll' 23")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
-  Delete '$SMPROGRAMS\\$MUI_TEMP\\Vellumar.lnk'")
+  Delete '$SMPROGRAMS\\$MUI_TEMP\\Vellumar.lnk'
+  Delete '$SMPROGRAMS\\$MUI_TEMP\\Руководство.lnk'")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME uninstall)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 # Started without administrator rights it installs for the user (in the user's documents);
 # started as administrator, for the whole machine (Program Files and every user's Start menu).
-set(CPACK_NSIS_DEFINES "RequestExecutionLevel user")
+# Unicode, so that the guide's Start menu entry keeps its Russian name on every Windows.
+set(CPACK_NSIS_DEFINES "Unicode true
+  RequestExecutionLevel user")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack_names.cmake)
 set(CPACK_GENERATOR ZIP NSIS64)

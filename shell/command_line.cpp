@@ -440,7 +440,8 @@ and the defaults are used. A headless run reads no settings.
 
 The guide: vellumar --guide opens it in the browser, in Russian for a Russian user (also
 the menu entry's action); GUIDE.ru.html and GUIDE.html (and .md) are in share/doc/vellumar
-of the installed tree (/usr/share/doc/vellumar from the packages).
+of the installed tree (/usr/share/doc/vellumar from the packages); on Windows in the doc
+folder beside vellumar.exe, and the Start menu's "Руководство" opens the Russian page.
 
 Key scripts are tokens separated by white space; # starts a comment to the end of the line.
   F1..F10 Enter Esc Space Backspace Tab Left Right Up Down Home End PgUp PgDn Ins Del

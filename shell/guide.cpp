@@ -11,7 +11,6 @@
 #endif
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -33,7 +32,7 @@ namespace {
 
 constexpr const char* kGuidePage = "GUIDE.html";
 constexpr const char* kRussianGuidePage = "GUIDE.ru.html";
-// The build tree keeps the pages in this folder beside the executable.
+// The build tree and the Windows folder keep the pages in this folder beside the executable.
 constexpr const char* kBuildDocDir = "doc";
 
 #ifdef _WIN32
@@ -84,7 +83,10 @@ std::vector<std::filesystem::path> GuideDirs() {
   std::vector<std::filesystem::path> dirs;
   if (const auto exe_dir = ExecutableDir()) {
     dirs.push_back(*exe_dir / kBuildDocDir);
+#ifndef _WIN32
+    // The Windows folder keeps everything beside the executable: it has no share\doc.
     dirs.push_back((*exe_dir / kDocDirFromBin).lexically_normal());
+#endif
   }
   return dirs;
 }
@@ -104,8 +106,8 @@ std::optional<std::filesystem::path> FindGuide(bool russian,
 }
 
 int OpenGuide() {
-  const bool russian = WantsRussian(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                    std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  // The language the messages follow: on Windows also the language chosen for Windows.
+  const bool russian = UserWantsRussian();
   const auto dirs = GuideDirs();
   const auto page = FindGuide(russian, dirs);
   if (!page) {

@@ -8,8 +8,8 @@
 
 namespace vellumar {
 
-// Where the guide's pages are looked for: the build tree's doc folder beside the executable,
-// then the installed tree's documentation folder.
+// Where the guide's pages are looked for: the doc folder beside the executable (the build tree,
+// the Windows folder), then, but on Windows, the installed tree's documentation folder.
 [[nodiscard]] std::vector<std::filesystem::path> GuideDirs();
 
 // The page to open: GUIDE.ru.html for a Russian user, GUIDE.html otherwise or when the Russian

@@ -1,16 +1,18 @@
 // The program's own words in the user's language: gettext over the catalogues beside the
 // executable (the build tree) or in the installed tree's locale folder; on Windows, which has no
-// gettext, the same catalogue read by the program itself.
+// gettext, the same catalogue read by the program itself, and so in the page's module, which
+// carries it in its own file system.
 #include "shell/translation.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-
+#endif
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 #include <fstream>
 #include <iterator>
 
 #include "shell/message_catalogue.h"
-#elif !defined(__EMSCRIPTEN__)
+#else
 #include <libintl.h>
 #endif
 
@@ -27,13 +29,25 @@ namespace vellumar {
 
 namespace {
 
-constexpr const char* kDomain = "vellumar";
 constexpr const char* kCatalogueName = "ru/LC_MESSAGES/vellumar.mo";
 
 bool IsSet(const char* value) {
   return value != nullptr && *value != '\0';
 }
 
+#if defined(__EMSCRIPTEN__)
+// Where the page's module keeps the catalogue in its in-memory file system.
+constexpr const char* kModuleLocaleDir = "/locale";
+
+std::optional<std::filesystem::path> CatalogueDir() {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(std::filesystem::path(kModuleLocaleDir) / kCatalogueName,
+                                       error)) {
+    return std::filesystem::path(kModuleLocaleDir);
+  }
+  return std::nullopt;
+}
+#else
 std::optional<std::filesystem::path> CatalogueDir() {
   const auto exe_dir = ExecutableDir();
   if (!exe_dir) return std::nullopt;
@@ -43,6 +57,7 @@ std::optional<std::filesystem::path> CatalogueDir() {
   }
   return std::nullopt;
 }
+#endif
 
 }  // namespace
 
@@ -55,26 +70,10 @@ bool WantsRussian(const char* language, const char* lc_all, const char* lc_messa
   return false;
 }
 
-#if defined(__EMSCRIPTEN__)
-// The page speaks through its own script; the module's few messages stay English.
-void StartTranslation() {}
-
-std::string Tr(const char* english) {
-  return english;
-}
-#elif defined(_WIN32)
-namespace {
-
-// The one catalogue of the process, read once at start-up as gettext keeps its own: empty
-// until then and where the language is not Russian.
-MessageCatalogue& Catalogue() {
-  static MessageCatalogue catalogue;
-  return catalogue;
-}
-
+#if defined(_WIN32)
 // The environment's words first, as on Linux (a user or a script that sets LANGUAGE or LANG
 // means it); else the language the user chose for Windows itself.
-bool WantsRussianHere() {
+bool UserWantsRussian() {
   const char* language = std::getenv("LANGUAGE");
   const char* lc_all = std::getenv("LC_ALL");
   const char* lc_messages = std::getenv("LC_MESSAGES");
@@ -84,11 +83,26 @@ bool WantsRussianHere() {
   }
   return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_RUSSIAN;
 }
+#else
+bool UserWantsRussian() {
+  return WantsRussian(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                      std::getenv("LANG"));
+}
+#endif
 
-}  // namespace
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+// Windows has no gettext, and the page's module none either: the same catalogue is read by the
+// program itself.
+namespace {
 
-void StartTranslation() {
-  if (!WantsRussianHere()) return;
+// The one catalogue of the process, read once at start-up as gettext keeps its own: empty
+// until then and where the language is not Russian.
+MessageCatalogue& Catalogue() {
+  static MessageCatalogue catalogue;
+  return catalogue;
+}
+
+void StartRussian() {
   const auto dir = CatalogueDir();
   if (!dir) return;
   std::ifstream in(*dir / kCatalogueName, std::ios::binary);
@@ -97,16 +111,18 @@ void StartTranslation() {
   if (auto catalogue = ReadMessageCatalogue(bytes)) Catalogue() = std::move(*catalogue);
 }
 
+}  // namespace
+
 std::string Tr(const char* english) {
   const auto translated = Catalogue().Find(english);
   return translated ? std::string(*translated) : std::string(english);
 }
 #else
-void StartTranslation() {
-  if (!WantsRussian(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                    std::getenv("LANG"))) {
-    return;
-  }
+namespace {
+
+constexpr const char* kDomain = "vellumar";
+
+void StartRussian() {
   const auto dir = CatalogueDir();
   if (!dir) return;
   // Only the messages' category changes: numbers and letters stay as the program prints them.
@@ -120,10 +136,20 @@ void StartTranslation() {
   bind_textdomain_codeset("libc", "UTF-8");
 }
 
+}  // namespace
+
 std::string Tr(const char* english) {
   return dgettext(kDomain, english);
 }
 #endif
+
+void StartTranslation() {
+  if (UserWantsRussian()) StartRussian();
+}
+
+void StartTranslationFor(std::string_view language) {
+  if (language.starts_with("ru")) StartRussian();
+}
 
 std::string Tr(const char* english, std::initializer_list<std::string_view> values) {
   std::string text = Tr(english);

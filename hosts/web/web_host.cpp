@@ -13,7 +13,9 @@
 
 #include "hosts/web/page_picture.h"
 #include "platform/cp866.h"
+#include "shell/message_text.h"
 #include "shell/spoken_text.h"
+#include "shell/translation.h"
 
 // The page's side lives in vellumar_host.js as the global VellumarHost.
 // clang-format off
@@ -205,8 +207,9 @@ void WebHost::FileWritten(const std::filesystem::path& path) {
   const std::string download = path.filename().string();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    JsErrorLine(
-        ("Файл " + download + " не удалось отдать для загрузки: его нельзя прочитать").c_str());
+    JsErrorLine(Tr("the file {} could not be offered for download: it cannot be read",
+                   {QuotedForMessage(download)})
+                    .c_str());
     return;
   }
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),

@@ -11,7 +11,9 @@
 #include "hosts/web/web_host.h"
 #include "platform/platform.h"
 #include "platform/run_time_failure.h"
+#include "shell/failure_report.h"
 #include "shell/key_script.h"
+#include "shell/translation.h"
 
 // The run's seed, which the page knows so that a copied link gives it: the one of "?seed=N" in
 // the address, or one the page drew.
@@ -31,6 +33,11 @@ EM_JS(void, JsPlayKeyLink, (const char* json), {
   VellumarHost.playKeyLink(JSON.parse(UTF8ToString(json)));
 });
 EM_JS(void, JsBadKeyLink, (const char* why), { VellumarHost.badKeyLink(UTF8ToString(why)); });
+// The language the page is written in (its <html lang>): its length in UTF-8 bytes, then the text.
+EM_JS(int, JsPageLanguageLength, (), { return lengthBytesUTF8(document.documentElement.lang); });
+EM_JS(void, JsPageLanguageCopy, (char* out, int size), {
+  stringToUTF8(document.documentElement.lang, out, size);
+});
 // clang-format on
 
 namespace {
@@ -73,9 +80,19 @@ void ReadKeyLink() {
   }
 }
 
+// The module's messages (a bad link's reason, the failure line) in the page's own language, so
+// that they read as one with the page's sentences around them.
+void StartPageTranslation() {
+  std::string language(static_cast<std::size_t>(JsPageLanguageLength()) + 1, '\0');
+  JsPageLanguageCopy(language.data(), static_cast<int>(language.size()));
+  language.resize(language.size() - 1);
+  vellumar::StartTranslationFor(language);
+}
+
 }  // namespace
 
 int main() {
+  StartPageTranslation();
   ReadKeyLink();
   std::error_code ec;
   std::filesystem::current_path(kWorkDir, ec);
@@ -85,7 +102,7 @@ int main() {
   options.data_dirs = {kWorkDir};
   const vellumar::RunResult result = vellumar::RunVellumar(host, options);
   if (result.unhandled_failure) {
-    host.ReportFailure(vellumar::FailureReportLine(*result.unhandled_failure));
+    host.ReportFailure(vellumar::FailureReportText(*result.unhandled_failure));
   }
   host.Finish(result.exit_status);
   return result.exit_status;

@@ -65,7 +65,7 @@ headless_case 2 'vellumar: key file "unclosed.keys", line 2: unterminated group 
 headless_case 2 'vellumar: key script, line 1: the character "€" in "a€" is outside code page 866' \
   'vellumar: сценарий клавиш, строка 1: символа "€" из "a€" нет в кодовой странице 866' --keys '"a€"'
 headless_case 2 'vellumar: key script, line 1: bad escape "\q" in "\q"' \
-  'vellumar: сценарий клавиш, строка 1: недопустимая escape-последовательность "\q" в "\q" (допустимы только \" и \\)' \
+  'vellumar: сценарий клавиш, строка 1: недопустимая последовательность "\q" в "\q" (допустимы только \" и \\)' \
   --keys '"\q"'
 headless_case 2 'vellumar: key script, line 1: unterminated quote "ab' \
   'vellumar: сценарий клавиш, строка 1: кавычка не закрыта: "ab' --keys '"ab'

@@ -105,6 +105,51 @@ same_bytes "a refused command line's message" "$linux/bad.err" "$win/bad.err"
 echo "zip: unpacked into a Cyrillic folder and run from another, the Linux bytes"
 [[ -f "$folder/locale/ru/LC_MESSAGES/vellumar.mo" ]] || fail "the zip has no Russian catalogue"
 
+# --- The guides: in the zip with every picture they show; --guide has the Windows shell open the
+# page for the user's language. wine's shell hands an .html to winebrowser, which hands it to
+# the desktop's xdg-open: a stand-in on PATH writes down the file: address it was given.
+for page in GUIDE.html GUIDE.ru.html; do
+  [[ -f "$folder/doc/$page" ]] || fail "the zip has no doc/$page"
+  pictures=$(grep -o 'src="[^"]*"' "$folder/doc/$page" | sed 's/^src="//; s/"$//')
+  [[ -n $pictures ]] || fail "doc/$page shows no pictures"
+  while IFS= read -r picture; do
+    [[ -f "$folder/doc/$picture" ]] || fail "doc/$page shows $picture, which the zip does not hold"
+  done <<<"$pictures"
+done
+opener="$work/opener"
+mkdir -p "$opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/asked.txt"\n' "$opener" >"$opener/xdg-open"
+chmod +x "$opener/xdg-open"
+# guide_opened LANGUAGE EXE: the file the shell was asked to open by EXE --guide.
+guide_opened() {
+  rm -f "$opener/asked.txt"
+  (cd "$win" && PATH="$opener:$PATH" LANGUAGE=$1 wine "$2" --guide >/dev/null 2>guide.err) ||
+    fail "LANGUAGE=$1 $(basename "$2") --guide failed: $(cat "$win/guide.err")"
+  local i
+  for ((i = 0; i < 100; ++i)); do [[ -s "$opener/asked.txt" ]] && break; sleep 0.2; done
+  [[ -s "$opener/asked.txt" ]] || fail "LANGUAGE=$1 $(basename "$2") --guide had nothing opened"
+  python3 -c '
+import sys, urllib.parse
+asked = open(sys.argv[1], encoding="utf-8").read().split("\n")[0]
+assert asked.startswith("file://"), asked
+print(urllib.parse.unquote(asked[len("file://"):]))' "$opener/asked.txt"
+}
+for case in "ru vellumar-console.exe GUIDE.ru.html" "en vellumar-console.exe GUIDE.html" \
+  "ru vellumar.exe GUIDE.ru.html"; do
+  read -r language exe page <<<"$case"
+  opened=$(guide_opened "$language" "$folder/$exe")
+  [[ $opened -ef "$folder/doc/$page" ]] ||
+    fail "LANGUAGE=$language $exe --guide opened $opened, not the zip's doc/$page"
+done
+# Without its pages it says where it looked (beside itself only: the folder has no share\doc).
+cp -r "$folder" "$work/без руководства"
+rm -r "$work/без руководства/doc"
+said=$(LANGUAGE=en wine "$work/без руководства/vellumar-console.exe" --guide 2>&1 >/dev/null) &&
+  status=0 || status=$?
+[[ $status == 1 && $said == "vellumar: the guide GUIDE.html is in none of "*'\без руководства\doc' ]] ||
+  fail "--guide without the pages: status $status, said: $said"
+echo "guides: both pages and their pictures in the zip, --guide opens the user's language's page"
+
 # --- The window program from a console: its output where the console shell would put it.
 # (A copy in a folder whose name needs no quoting on cmd's line.)
 cp -r "$folder" "$work/gui"
@@ -209,13 +254,24 @@ wine "$setup_file" /S "/D=$install_dir"
 wineserver -w
 installed=$(winepath -u "$install_dir")
 for f in vellumar.exe vellumar-console.exe SDL2.dll vgarus.fnt uninstall.exe \
-  locale/ru/LC_MESSAGES/vellumar.mo; do
+  locale/ru/LC_MESSAGES/vellumar.mo doc/GUIDE.html doc/GUIDE.ru.html; do
   [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
 done
 [[ $(LANGUAGE=ru wine "$installed/vellumar-console.exe" --help) == "$ru_windows" ]] ||
   fail "the installed program's --help is not the Russian one"
-start_menu_entry() { find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Vellumar/Vellumar.lnk'; }
+start_menu_entry() { find "$WINEPREFIX/drive_c" -path "*Start Menu/Programs/Vellumar/${1:-Vellumar}.lnk"; }
 [[ -n $(start_menu_entry) ]] || fail "no Start menu entry"
+# The guide's entry runs the installed program's --guide (wine cannot start a shortcut without
+# a desktop of its own: what it runs is read from the shortcut; --guide is tested above).
+guide_entry=$(start_menu_entry Руководство)
+[[ -n $guide_entry ]] || fail "no Start menu entry for the guide"
+python3 - "$guide_entry" <<'EOF' || fail "the guide's Start menu entry does not run the installed vellumar.exe --guide"
+import sys
+lnk = open(sys.argv[1], "rb").read()
+for text in ("Программы", "vellumar.exe", "--guide"):
+    if text.encode("utf-16-le") not in lnk:
+        sys.exit(f"no {text}")
+EOF
 mkdir -p "$work/installed-run"
 (cd "$work/installed-run" && wine "$installed/vellumar-console.exe" --headless --seed 3 \
   --keys "$keys" --screenshot s.png >/dev/null 2>&1)
@@ -226,6 +282,7 @@ rm -f "$installed/uninstall.exe"  # run in place (_?=), the uninstaller cannot r
 rmdir "$installed" 2>/dev/null || true
 [[ ! -e "$installed" ]] || fail "the uninstaller left $(ls "$installed")"
 [[ -z $(start_menu_entry) ]] || fail "the uninstaller left the Start menu entry"
+[[ -z $(start_menu_entry Руководство) ]] || fail "the uninstaller left the guide's Start menu entry"
 echo "installer: installed, ran and uninstalled silently"
 
 # --- The window on a virtual display.

@@ -3,9 +3,12 @@
 #include "shell/message_catalogue.h"
 
 #include <gtest/gtest.h>
-#include <libintl.h>
 #include <stdlib.h>
+#ifndef _WIN32
+// gettext, the reader's reference, is the Linux program's own; Windows has none.
+#include <libintl.h>
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <cstdint>
@@ -131,6 +134,7 @@ TEST(MessageCatalogue, RefusesDamagedFiles) {
   for (const auto& c : cases) EXPECT_FALSE(ReadMessageCatalogue(c.bytes)) << c.what;
 }
 
+#ifndef _WIN32
 // The catalogue the build compiles from the Russian messages, read by this reader and by
 // gettext: the same text for every message it holds, the usage text among them. gettext reads a
 // copy under a name of its own (its domain is the file's name), so that Tr stays English.
@@ -182,6 +186,7 @@ TEST(MessageCatalogue, GivesGettextsTextsForTheShippedCatalogue) {
     ::unsetenv("LANGUAGE");
   }
 }
+#endif
 
 TEST(ConsoleText, KeepsBackOnlyAnUnfinishedLastSequence) {
   const struct {

@@ -244,11 +244,14 @@ describe('the demo', () => {
 describe('a run-time failure', () => {
   it('plays the tune and restarts the first time, and ends the program the second', async () => {
     const tooLarge = '1' + '0'.repeat(39) + 'sin(x)';
+    // The page is Russian: its failure line is the one of a Russian session of the desktop.
     const desktop = await runDesktop(binary, {
       seed: SEED,
       keys: `Enter F2 "${tooLarge}" Enter shot:failure.png Enter shot:restart.png Enter F2 "${tooLarge}" Enter`,
+      language: 'ru',
     });
     assert.equal(desktop.status, 205);
+    assert.match(desktop.errors.at(-1), /[а-я]{4}/, 'the desktop gives its Russian failure line');
     const page = await ProgramPage.open(session, SEED);
     try {
       await page.press('Enter');

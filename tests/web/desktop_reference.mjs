@@ -34,8 +34,11 @@ const SOUND_LOG = 'sound.log';
 // Runs `vellumar --headless` on a key script in a fresh directory. Returns the exit status, the
 // console, its error stream, the tones (frequencies in order), the screens of its shot:NAME.png
 // items and at the end (as `final`), and the other files the run left in its directory (the
-// reports), by name.
-export async function runDesktop(binary, { seed, keys, args = [] }) {
+// reports), by name. `language` runs it in that language (its own messages on the error stream
+// follow it), as the page runs in the page's.
+export async function runDesktop(binary, { seed, keys, args = [], language = null }) {
+  const env = language === null ? process.env
+    : { ...process.env, LANGUAGE: language, LC_ALL: '', LC_MESSAGES: '', LANG: '' };
   const dir = await mkdtemp(join(tmpdir(), 'vellumar-desktop-'));
   try {
     let status = 0;
@@ -46,7 +49,7 @@ export async function runDesktop(binary, { seed, keys, args = [] }) {
         binary,
         ['--headless', '--seed', String(seed), '--keys', keys, '--screenshot', 'final.png',
           '--sound-log', SOUND_LOG, ...args],
-        { cwd: dir, encoding: 'utf8', timeout: 60000 },
+        { cwd: dir, encoding: 'utf8', timeout: 60000, env },
       ));
     } catch (e) {
       if (typeof e.code !== 'number') throw e;

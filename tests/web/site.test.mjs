@@ -683,20 +683,47 @@ describe('links with keys', () => {
     }
   });
 
-  for (const [title, hash, reason] of [
-    ['an unknown key name', `#keys=${encodeURIComponent('Enter Fo F2')}`, 'unknown key name "Fo"'],
-    ['an unclosed text', `#keys=${encodeURIComponent('Enter "2sin(x')}`, 'unterminated quote'],
-    ['a broken %-code', '#keys=Enter%E0%A4%A', 'испорчены %-коды'],
+  // The desktop program's own Russian line for a bad script: the page gives the same reason.
+  async function russianRefusal(script) {
+    try {
+      await promisify(execFile)(binary, ['--headless', '--keys', script], {
+        encoding: 'utf8', timeout: 60000, env: { ...process.env, LANGUAGE: 'ru', LC_ALL: '', LANG: '' },
+      });
+    } catch (e) {
+      if (e.code === 2) return e.stderr.trim();
+      throw e;
+    }
+    throw new Error(`the desktop program took the bad script ${script}`);
+  }
+  // Latin words outside the quoted token would be English in a Russian sentence (the link's
+  // #keys= and names such as UTF-8 or BIOS, in capitals, are names in Russian too).
+  const latinWords = (text) => text.replace(/"[^"]*"?|#keys=/g, '').match(/[A-Za-z]*[a-z][A-Za-z]*/g)
+    ?.filter((word) => word.length > 1) ?? [];
+
+  for (const [title, hash, script] of [
+    ['an unknown key name', `#keys=${encodeURIComponent('Enter Fo F2')}`, 'Enter Fo F2'],
+    ['an unclosed text', `#keys=${encodeURIComponent('Enter "2sin(x')}`, 'Enter "2sin(x'],
+    ['a bad escape', `#keys=${encodeURIComponent('"a\\q"')}`, '"a\\q"'],
+    ['a key name in Cyrillic', `#keys=${encodeURIComponent('Enter Ёж')}`, 'Enter Ёж'],
+    ['a broken %-code', '#keys=Enter%E0%A4%A', null],
   ]) {
-    it(`with ${title} say why and start the program as usual`, async () => {
+    it(`with ${title} say why in Russian and start the program as usual`, async () => {
       const desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png Enter' });
       const page = await ProgramPage.openAt(session, `${session.origin}/?seed=${SEED}${hash}`);
       try {
         const notice = page.page.locator('#notice');
         assert.ok(await notice.isVisible());
         const text = await notice.textContent();
-        assert.match(text, /^Клавиши из ссылки не набраны/);
-        assert.ok(text.includes(reason), text);
+        const [, reason] = text.match(/^Клавиши из ссылки не набраны: (.+)\. Программа запущена как обычно\.$/) ?? [];
+        assert.ok(reason, text);
+        assert.deepEqual(latinWords(reason), [], `the whole sentence is Russian: ${text}`);
+        assert.match(reason, /[а-яё]{3,}/);
+        if (script === null) {
+          assert.ok(reason.includes('испорчены %-коды'), text);
+        } else {
+          const line = await russianRefusal(script);
+          assert.ok(line.endsWith(` ${reason}`), `the page says "${reason}", the desktop "${line}"`);
+        }
         assertSameScreen(await page.screen(), desktop.screens.about, 'started as usual');
         await page.press('Enter');
         assertSameScreen(await page.screen(), desktop.screens.final, 'the main screen');
