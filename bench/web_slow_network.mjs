@@ -16,12 +16,27 @@ const conditions = {
 };
 
 const served = await serveSite(site);
+// A link with its seed (as "copy link" gives it), and the page's plain address (a bookmark, the
+// installed app): a worker's routes may answer the two differently.
 const address = `${served.origin}/?seed=1`;
+const plainAddress = `${served.origin}/`;
 const browser = await launchChromium();
 
 // After the worker has taken the page over, it is given this long to finish what it does then.
 const SETTLE_MS = 500;
-const first = [], repeat = [], bytes = [];
+// The user comes back later: a new tab of the same browser profile, the worker stopped as the
+// browser stops an idle one (else the tab would find the last visit's worker still running).
+const STOPPED_MS = 300;
+async function cameBack(context) {
+  const visit = await openPage(context, conditions);
+  await visit.cdp.send('ServiceWorker.enable');
+  await visit.cdp.send('ServiceWorker.stopAllWorkers');
+  await visit.cdp.send('ServiceWorker.disable');
+  await new Promise((done) => setTimeout(done, STOPPED_MS));
+  return visit;
+}
+
+const first = [], repeat = [], plain = [], bytes = [];
 try {
   for (let i = 0; i < runs; ++i) {
     const context = await browser.newContext();
@@ -33,8 +48,10 @@ try {
     await visit.page.waitForTimeout(SETTLE_MS);
     bytes.push(served.bytesSent() - before);
     await visit.page.close();
-    // The user comes back later: a new tab of the same browser profile.
-    repeat.push(await loadProgram(await openPage(context, conditions), address));
+    const again = await cameBack(context);
+    repeat.push(await loadProgram(again, address));
+    await again.page.close();
+    plain.push(await loadProgram(await cameBack(context), plainAddress));
     await context.close();
   }
 } finally {
@@ -50,4 +67,6 @@ showFigure('first visit: bytes sent (page, module, worker)', bytes, 'B');
 showFigure('repeat visit: first text on the page', repeat.map((s) => s.text));
 showFigure('repeat visit: first console line', repeat.map((s) => s.loading));
 showFigure('repeat visit: main screen', repeat.map((s) => s.frame));
-if (repeat.some((s) => !s.fromWorker)) console.log('note: some repeat visits did not start from the worker');
+showFigure('repeat visit, plain address: first console line', plain.map((s) => s.loading));
+showFigure('repeat visit, plain address: main screen', plain.map((s) => s.frame));
+if ([...repeat, ...plain].some((s) => !s.fromWorker)) console.log('note: some repeat visits did not start from the worker');

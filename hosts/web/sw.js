@@ -48,9 +48,33 @@ function checkedFile(file) {
   return fetchChecked(file, 'default').catch(() => fetchChecked(file, 'reload'));
 }
 
+// A path as a pattern that matches it alone.
+const patternText = (path) => path.replace(/[:*?+(){}\\]/g, '\\$&');
+
+// Where the browser can, it answers this build's files from this build's cache by itself, without
+// starting the worker: a repeat visit then waits neither for the network nor for the worker. Only
+// the plain addresses: the cache holds each file under its address without a query, so the page
+// with ?seed= (and whatever is not in the cache) goes to the fetch handler below. The routes
+// belong to this worker, which becomes the page's only once its cache is whole; a browser
+// without them (or without a named cache as their source) has the fetch handler alone.
+function addCacheRoutes(event) {
+  if (typeof event.addRoutes !== 'function') return Promise.resolve();
+  const routes = FILES.map((file) => ({
+    condition: {
+      urlPattern: { baseURL: self.location.href, pathname: patternText(new URL(file.url, self.location).pathname), search: '' },
+      requestMethod: 'GET',
+    },
+    source: { cacheName: CACHE },
+  }));
+  return event.addRoutes(routes).catch(() => {
+    // Not this browser's kind of route: the fetch handler answers as without the routes.
+  });
+}
+
 // Installed only when every file came whole: otherwise the worker before (and its cache) stay.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    await addCacheRoutes(event);
     const answers = await Promise.all(FILES.map(checkedFile));
     const cache = await caches.open(CACHE);
     await Promise.all(FILES.map((file, i) => cache.put(new URL(file.url, self.location).href, answers[i])));

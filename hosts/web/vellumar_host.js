@@ -39,6 +39,7 @@
     seed: null,          // the run's seed: the address's, or the one the page drew
     loaded: null,        // the share of the module that has come, 0..1, while it loads
     updateReady: false,  // a new build is in the worker's cache for the next start
+    updateAsked: false,  // the page has asked the browser to look for a new build
     link: { playing: false, error: null, played: 0 },
   };
 
@@ -846,8 +847,17 @@
     manifest.href = 'manifest.webmanifest';
     document.head.appendChild(manifest);
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('sw.js').catch(() => {
-      // No offline copy: the page works online all the same.
+    // A page started from the worker's copy asks for a new build itself, now that the program
+    // has drawn: the worker's copy may have answered without the worker running, and the
+    // browser's own look for a new worker is then not to be counted on.
+    const started = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.register('sw.js').then((registration) => {
+      if (started) return registration.update();
+      return undefined;
+    }).catch(() => {
+      // No offline copy (or no network to look for a new build): the page works all the same.
+    }).finally(() => {
+      state.updateAsked = started;
     });
   }
 

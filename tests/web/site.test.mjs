@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 
 import { serveFolder } from '../../hosts/web/serve.mjs';
@@ -243,7 +244,7 @@ const MODULE_DIR = join(siteDir, '..', 'module');
 
 // A new build in the copy, made as the build makes one: another page and another host script
 // (so new hashed names), with the same module.
-async function newBuild(copy) {
+async function newBuild(copy, { routes = true } = {}) {
   const source = await mkdtemp(join(tmpdir(), 'vellumar-source-'));
   try {
     await mkdir(join(source, 'hosts/web'), { recursive: true });
@@ -252,6 +253,7 @@ async function newBuild(copy) {
       let text = await readFile(join(SOURCE_DIR, 'hosts/web', name), 'utf8');
       if (name === 'index.html') text = text.replace('<title>', '<meta name="build" content="second">\n<title>');
       if (name === 'vellumar_host.js') text += '// the second build\n';
+      if (name === 'sw.js' && !routes) text = WITHOUT_ROUTES + text;
       await writeFile(join(source, 'hosts/web', name), text);
     }
     await promisify(execFile)(process.execPath, [join(SOURCE_DIR, 'hosts/web/make_site.mjs'), source, MODULE_DIR, copy, 'second']);
@@ -269,7 +271,28 @@ async function workerFiles(folder, origin) {
   };
 }
 
-describe('the site offline', () => {
+// A browser without the worker's cache routes: the worker's fetch handler answers everything.
+// The worker's compressed copies, which the server sends, are written again with it.
+const WITHOUT_ROUTES = 'delete InstallEvent.prototype.addRoutes;\n';
+async function withoutRoutes(copy) {
+  const worker = join(copy, 'sw.js');
+  const text = Buffer.from(WITHOUT_ROUTES + await readFile(worker, 'utf8'));
+  await writeFile(worker, text);
+  await writeFile(worker + '.gz', gzipSync(text));
+  await writeFile(worker + '.br', brotliCompressSync(text));
+}
+
+// Where the page at `url` and its scripts came from: 'cache' when the browser answered them from
+// the worker's cache by itself, '' when the worker's fetch handler did.
+async function sourcesAt(page, url) {
+  await page.page.goto(url);
+  await page.idle();
+  return page.page.evaluate(() => [...new Set([performance.getEntriesByType('navigation')[0],
+    ...performance.getEntriesByType('resource').filter((e) => /\.(js|wasm)$/.test(e.name))]
+    .map((e) => e.workerMatchedSourceType))]);
+}
+
+for (const routes of [true, false]) describe(`the site offline, ${routes ? 'answered by the browser from the worker\'s cache' : 'in a browser without cache routes'}`, () => {
   let desktop;
   before(async () => {
     desktop = await runDesktop(binary, { seed: SEED, keys: 'shot:about.png' });
@@ -280,10 +303,14 @@ describe('the site offline', () => {
     await page.page.reload();
     await page.idle();
   };
+  // The browser looks for a new worker by itself about a second after the last request its
+  // worker answered (the fetch handler answers every file when there are no routes).
+  const BROWSER_UPDATE_DELAY_MS = 3000;
   const cacheNames = (page) => page.page.evaluate(() => caches.keys());
 
   it('is installable, starts from its copy once visited, and takes a new build from the next start', async () => {
     const site = await servedCopy();
+    if (!routes) await withoutRoutes(site.copy);
     const page = await ProgramPage.openAt(session, site.url);
     try {
       await controlled(page);
@@ -314,9 +341,12 @@ describe('the site offline', () => {
       // start is the new build, offline too, and the worker keeps its files in place of the old.
       const origin = `http://127.0.0.1:${site.port}`;
       const old = await workerFiles(site.copy, origin);
-      // The page's own look for a new worker (at its first key wait) is over before the build.
+      // The page started from the cache asks for a new build itself (at its first key wait);
+      // that look, and the browser's own, are over before the build.
+      await page.page.waitForFunction(() => VellumarHost.state.updateAsked, null, { timeout: 20000 });
       await page.page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.update()));
-      await newBuild(site.copy);
+      await page.page.waitForTimeout(BROWSER_UPDATE_DELAY_MS);
+      await newBuild(site.copy, { routes });
       const fresh = await workerFiles(site.copy, origin);
       const oldHost = old.urls.find((url) => /vellumar_host\./.test(url));
       assert.ok(oldHost && !fresh.urls.includes(oldHost), 'the new build names its host script anew');
@@ -338,6 +368,9 @@ describe('the site offline', () => {
       await reload(page);
       assert.ok(await secondBuild(), 'offline, the new build from the cache');
       assertSameScreen(await page.screen(), desktop.screens.about, 'offline after the update');
+      assert.deepEqual(await sourcesAt(page, `http://127.0.0.1:${site.port}/`), [routes ? 'cache' : ''],
+        'the plain address and its files come from the cache without the worker, where the browser can');
+      assert.ok(await secondBuild(), 'the plain address starts the new build too');
     } finally {
       await page.close();
       await site.remove();
@@ -347,13 +380,14 @@ describe('the site offline', () => {
   // A school's or a hotel's network shows its login page for every address until one signs in.
   it('keeps the program when a login portal answers 200 for every file', async () => {
     const site = await servedCopy();
+    if (!routes) await withoutRoutes(site.copy);
     const page = await ProgramPage.openAt(session, site.url);
     try {
       await controlled(page);
       const cached = await cacheNames(page);
       // The portal also hands out a worker of another version, so the browser installs it and
       // fetches every file through the portal.
-      await newBuild(site.copy);
+      await newBuild(site.copy, { routes });
       const worker = await readFile(join(site.copy, 'sw.js'));
       const portal = (request, response) => {
         const body = new URL(request.url, 'http://x').pathname === '/sw.js' ? worker : Buffer.from('PORTAL LOGIN\n');
