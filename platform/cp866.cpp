@@ -36,6 +36,8 @@ std::optional<Text> Utf8ToCp866(std::string_view utf8) {
 
 std::string Cp866ToUtf8(std::string_view cp866) {
   std::string out;
+  // Two bytes a Cyrillic letter: the usual line is grown once.
+  out.reserve(cp866.size() * 2);
   for (const char c : cp866) AppendUtf8(out, CodePointFromCp866(static_cast<unsigned char>(c)));
   return out;
 }

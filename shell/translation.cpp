@@ -8,8 +8,9 @@
 #include <windows.h>
 #endif
 #if defined(_WIN32) || defined(__EMSCRIPTEN__)
+#include <atomic>
 #include <fstream>
-#include <iterator>
+#include <mutex>
 
 #include "shell/message_catalogue.h"
 #else
@@ -95,25 +96,46 @@ bool UserWantsRussian() {
 // program itself.
 namespace {
 
-// The one catalogue of the process, read once at start-up as gettext keeps its own: empty
-// until then and where the language is not Russian.
-MessageCatalogue& Catalogue() {
+// Whether Russian was asked for. The catalogue itself is read at the first text that needs it:
+// most runs of the page never show one, and reading it at start-up was more than half of the
+// module's own work before the program's first line.
+std::atomic<bool> russian_wanted{false};
+
+// The whole file, read in blocks (a byte at a time costs a call per byte in the page's module).
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  char block[4096];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  return bytes;
+}
+
+// The one catalogue of the process, read once as gettext keeps its own: empty where the
+// language is not Russian or the catalogue is missing or damaged (the English texts then, as
+// gettext gives them).
+const MessageCatalogue& Catalogue() {
   static MessageCatalogue catalogue;
+  static std::once_flag read;
+  std::call_once(read, [] {
+    const auto dir = CatalogueDir();
+    if (!dir) return;
+    if (auto found = ReadMessageCatalogue(ReadWholeFile(*dir / kCatalogueName))) {
+      catalogue = std::move(*found);
+    }
+  });
   return catalogue;
 }
 
 void StartRussian() {
-  const auto dir = CatalogueDir();
-  if (!dir) return;
-  std::ifstream in(*dir / kCatalogueName, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  // A damaged catalogue leaves the English texts, as gettext does.
-  if (auto catalogue = ReadMessageCatalogue(bytes)) Catalogue() = std::move(*catalogue);
+  russian_wanted = true;
 }
 
 }  // namespace
 
 std::string Tr(const char* english) {
+  if (!russian_wanted) return english;
   const auto translated = Catalogue().Find(english);
   return translated ? std::string(*translated) : std::string(english);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <locale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,21 +55,33 @@ constexpr double kKeyWaitStepMs = 10.0;
 
 }  // namespace
 
-// Told to the page's hidden regions as written and as read aloud, lines one to a text line.
+// Kept until the program next hands the thread to the page, which cannot read its regions
+// before that: reading a screen's texts in words was a third of the program's work up to its
+// first line, and done at the start of the pause that follows it costs the pause's time instead
+// (a pause keeps its length, counted from its deadline).
 void WebHost::Announce(const Announcement& announcement) {
-  std::string lines;
-  std::string spoken_lines;
-  for (std::size_t i = 0; i < announcement.lines.size(); ++i) {
-    if (i > 0) {
-      lines += '\n';
-      spoken_lines += '\n';
+  announcements_.push_back(announcement);
+}
+
+// Told to the page's hidden regions as written and as read aloud, lines one to a text line, in
+// the order the screen said them.
+void WebHost::TellAnnouncements() {
+  for (const Announcement& announcement : announcements_) {
+    std::string lines;
+    std::string spoken_lines;
+    for (std::size_t i = 0; i < announcement.lines.size(); ++i) {
+      if (i > 0) {
+        lines += '\n';
+        spoken_lines += '\n';
+      }
+      lines += announcement.lines[i];
+      spoken_lines += SpokenRussian(announcement.lines[i]);
     }
-    lines += announcement.lines[i];
-    spoken_lines += SpokenRussian(announcement.lines[i]);
+    const std::string kind(AnnouncementKindName(announcement.kind));
+    JsAnnounce(kind.c_str(), announcement.title.c_str(), lines.c_str(),
+               SpokenAnnouncement(announcement).c_str(), spoken_lines.c_str());
   }
-  const std::string kind(AnnouncementKindName(announcement.kind));
-  JsAnnounce(kind.c_str(), announcement.title.c_str(), lines.c_str(),
-             SpokenAnnouncement(announcement).c_str(), spoken_lines.c_str());
+  announcements_.clear();
 }
 
 WebHost::WebHost()
@@ -93,6 +106,16 @@ std::uint64_t WebHost::NowMs() {
     last_now_exact_ms_ = program_ms;
   }
   return last_now_ms_;
+}
+
+void WebHost::WarmStreams() {
+  if (streams_warm_) return;
+  streams_warm_ = true;
+  // The C++ library builds its locale when the first file stream opens: the font's, just before
+  // the main screen, where it was a sixth of the program's work after its last pause. The
+  // program's first pause builds it instead, while the page has nothing else to do.
+  const std::locale warm;
+  static_cast<void>(warm);
 }
 
 void WebHost::DrainTypedKeys() {
@@ -127,6 +150,7 @@ void WebHost::Yield(double ms) {
 void WebHost::YieldIfDue() {
   if (emscripten_get_now() - last_yield_ms_ < kFrameMs) return;
   PresentTold();
+  TellAnnouncements();
   Yield(0);
   DrainTypedKeys();
 }
@@ -134,6 +158,8 @@ void WebHost::YieldIfDue() {
 void WebHost::WaitForKey() {
   PresentTold();
   DrainTypedKeys();
+  // The page knows what the screen says by the time it sees the program waiting.
+  TellAnnouncements();
   if (keys_->empty()) {
     JsBlocked(1);
     while (keys_->empty()) {
@@ -152,6 +178,8 @@ void WebHost::SleepUntil(std::uint64_t deadline_ms) {
   const double deadline = deadline_ms >= last_now_ms_
                               ? last_now_exact_ms_ + static_cast<double>(deadline_ms - last_now_ms_)
                               : static_cast<double>(deadline_ms);
+  TellAnnouncements();
+  WarmStreams();
   for (;;) {
     DrainTypedKeys();
     const double now = RealMs();
@@ -239,6 +267,7 @@ void WebHost::TapAreasChanged(std::span<const TapArea> areas) {
 }
 
 void WebHost::RunEnded(Screen& screen) {
+  TellAnnouncements();
   // Exact even when a failure nobody handled ended the run mid-drawing.
   Present(screen);
   JsTapAreas("[]");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "hosts/web/delay_pacer.h"
 #include "hosts/web/page_picture.h"
@@ -53,6 +54,10 @@ class WebHost final : public Host {
  private:
   [[nodiscard]] double RealMs() const;
   void DrainTypedKeys();
+  // Hands the page the screen's texts kept since the program last let it run.
+  void TellAnnouncements();
+  // Builds what the program's first file stream needs, once.
+  void WarmStreams();
   void Present(const Screen& screen);
   // Hands the page the picture the program told of, when it has not had it yet.
   void PresentTold();
@@ -73,6 +78,8 @@ class WebHost final : public Host {
   std::uint64_t last_now_ms_ = 0;
   double last_now_exact_ms_ = 0;  // the program's clock at the reading that gave last_now_ms_
   DelayPacer pacer_;
+  std::vector<Announcement> announcements_;  // said by the screen, not told to the page yet
+  bool streams_warm_ = false;
 };
 
 }  // namespace vellumar
