@@ -1,21 +1,108 @@
 // What the page's benchmarks share: headless Chromium, the served site, throttling, one load of the page timed to its first frame.
-import { createRequire } from 'node:module';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const source = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-// playwright-core is installed for the browser test; take it from there.
-const require = createRequire(join(source, 'tests/web/package.json'));
-const { chromium } = require('playwright-core');
 const { findChromium } = await import(join(source, 'tests/web/browser_session.mjs'));
 const { serveFolder } = await import(join(source, 'hosts/web/serve.mjs'));
 
-export function launchChromium() {
-  return chromium.launch({
-    executablePath: findChromium(),
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+// The browser is driven over its own DevTools pipe, with nothing of a test tool in the page: a
+// tool such as Playwright makes a script world of its own in every page it loads and hears every
+// console line, and both run on the page's thread while it loads (about 40 ms of a throttled
+// visit's start), which no user's browser does.
+const FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--no-sandbox',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+  '--disable-backgrounding-occluded-windows', '--remote-debugging-pipe'];
+
+class DevToolsPipe {
+  constructor(child) {
+    this.out = child.stdio[3];
+    this.next = 1;
+    this.waiting = new Map();
+    this.listeners = new Map();  // "sessionId method" -> [handler]
+    let pending = '';
+    child.stdio[4].on('data', (chunk) => {
+      pending += chunk.toString('utf8');
+      for (let end = pending.indexOf('\0'); end >= 0; end = pending.indexOf('\0')) {
+        const message = JSON.parse(pending.slice(0, end));
+        pending = pending.slice(end + 1);
+        this.receive(message);
+      }
+    });
+  }
+
+  receive(message) {
+    if (message.id !== undefined) {
+      const call = this.waiting.get(message.id);
+      this.waiting.delete(message.id);
+      if (message.error) call.fail(new Error(`${call.method}: ${message.error.message}`));
+      else call.done(message.result);
+      return;
+    }
+    for (const handler of this.listeners.get(`${message.sessionId || ''} ${message.method}`) || []) {
+      handler(message.params);
+    }
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = this.next++;
+    this.out.write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+    return new Promise((done, fail) => this.waiting.set(id, { method, done, fail }));
+  }
+
+  on(sessionId, method, handler) {
+    const key = `${sessionId || ''} ${method}`;
+    this.listeners.set(key, [...(this.listeners.get(key) || []), handler]);
+  }
+
+  off(sessionId, method, handler) {
+    const key = `${sessionId || ''} ${method}`;
+    this.listeners.set(key, (this.listeners.get(key) || []).filter((h) => h !== handler));
+  }
+}
+
+// One page's DevTools session: send, on and once, as the benchmarks use them.
+function session(pipe, sessionId) {
+  return {
+    send: (method, params) => pipe.send(method, params, sessionId),
+    on: (method, handler) => pipe.on(sessionId, method, handler),
+    once: (method, handler) => {
+      const once = (params) => {
+        pipe.off(sessionId, method, once);
+        handler(params);
+      };
+      pipe.on(sessionId, method, once);
+    },
+  };
+}
+
+export async function launchChromium() {
+  const profile = mkdtempSync(join(tmpdir(), 'vellumar-bench-'));
+  const child = spawn(findChromium(), [...FLAGS, `--user-data-dir=${profile}`, 'about:blank'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe'] });
+  const pipe = new DevToolsPipe(child);
+  const ended = new Promise((done) => child.on('exit', done));
+  await pipe.send('Browser.getVersion');
+  return {
+    // A browser profile of its own (a fresh one: no worker, no cache), in which pages open.
+    async newContext() {
+      const { browserContextId } = await pipe.send('Target.createBrowserContext');
+      return {
+        pipe,
+        browserContextId,
+        close: () => pipe.send('Target.disposeBrowserContext', { browserContextId }),
+      };
+    },
+    async close() {
+      await pipe.send('Browser.close').catch(() => {});
+      await ended;
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }
 
 // The site on a loopback port, with the bytes written on its sockets counted.
@@ -38,11 +125,13 @@ export async function serveSite(site) {
   };
 }
 
-// A page with its own DevTools session; with `conditions` ({kbits, rttMs, cpu}) its network and
-// processor are slowed down.
+// A new tab of `context` with its own DevTools session; with `conditions` ({kbits, rttMs, cpu})
+// its network and processor are slowed down.
 export async function openPage(context, conditions = null) {
-  const page = await context.newPage();
-  const cdp = await context.newCDPSession(page);
+  const { pipe, browserContextId } = context;
+  const { targetId } = await pipe.send('Target.createTarget', { url: 'about:blank', browserContextId });
+  const { sessionId } = await pipe.send('Target.attachToTarget', { targetId, flatten: true });
+  const cdp = session(pipe, sessionId);
   if (conditions) {
     const bytesPerSecond = conditions.kbits * 1000 / 8;
     await cdp.send('Network.enable');
@@ -51,16 +140,18 @@ export async function openPage(context, conditions = null) {
     });
     await cdp.send('Emulation.setCPUThrottlingRate', { rate: conditions.cpu });
   }
+  const page = {
+    close: () => pipe.send('Target.closeTarget', { targetId }),
+    waitForTimeout: (ms) => new Promise((done) => setTimeout(done, ms)),
+  };
   return { page, cdp };
 }
 
 const POLL_MS = 50;
 const LOAD_TIMEOUT_MS = 60000;
 
-// Evaluates `expression` in the page until it gives something other than null. Asked through
-// the DevTools protocol alone: a Playwright wait would first put its own large script into the
-// page, and compiling it on the page's thread while the page loads is counted as the page's time
-// (about 100 ms with the processor four times slower).
+// Evaluates `expression` in the page until it gives something other than null (each question is
+// a small script on the page's thread, about a millisecond throttled).
 export async function pollPage(cdp, expression, timeoutMs = LOAD_TIMEOUT_MS) {
   const until = Date.now() + timeoutMs;
   for (;;) {
