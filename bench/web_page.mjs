@@ -147,6 +147,18 @@ export async function openPage(context, conditions = null) {
   return { page, cdp };
 }
 
+// The user comes back later: a new tab of the same browser profile, the worker stopped as the
+// browser stops an idle one (else the tab would find the last visit's worker still running).
+const STOPPED_MS = 300;
+export async function revisit(context, conditions) {
+  const visit = await openPage(context, conditions);
+  await visit.cdp.send('ServiceWorker.enable');
+  await visit.cdp.send('ServiceWorker.stopAllWorkers');
+  await visit.cdp.send('ServiceWorker.disable');
+  await new Promise((done) => setTimeout(done, STOPPED_MS));
+  return visit;
+}
+
 const POLL_MS = 50;
 const LOAD_TIMEOUT_MS = 60000;
 

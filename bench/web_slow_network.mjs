@@ -5,7 +5,7 @@
 // hosts/web/serve.mjs with its compressed copies; the bytes are counted on the server's sockets,
 // so they include everything of a visit: the page, the module, the worker and what it caches.
 import { join, resolve } from 'node:path';
-import { launchChromium, loadProgram, openPage, pollPage, serveSite, showFigure, source } from './web_page.mjs';
+import { launchChromium, loadProgram, openPage, pollPage, revisit, serveSite, showFigure, source } from './web_page.mjs';
 
 const site = resolve(process.argv[2] || join(source, 'build-web/site'));
 const runs = Number(process.argv[3] || 5);
@@ -24,18 +24,6 @@ const browser = await launchChromium();
 
 // After the worker has taken the page over, it is given this long to finish what it does then.
 const SETTLE_MS = 500;
-// The user comes back later: a new tab of the same browser profile, the worker stopped as the
-// browser stops an idle one (else the tab would find the last visit's worker still running).
-const STOPPED_MS = 300;
-async function cameBack(context) {
-  const visit = await openPage(context, conditions);
-  await visit.cdp.send('ServiceWorker.enable');
-  await visit.cdp.send('ServiceWorker.stopAllWorkers');
-  await visit.cdp.send('ServiceWorker.disable');
-  await new Promise((done) => setTimeout(done, STOPPED_MS));
-  return visit;
-}
-
 const first = [], repeat = [], plain = [], bytes = [];
 try {
   for (let i = 0; i < runs; ++i) {
@@ -48,10 +36,10 @@ try {
     await visit.page.waitForTimeout(SETTLE_MS);
     bytes.push(served.bytesSent() - before);
     await visit.page.close();
-    const again = await cameBack(context);
+    const again = await revisit(context, conditions);
     repeat.push(await loadProgram(again, address));
     await again.page.close();
-    plain.push(await loadProgram(await cameBack(context), plainAddress));
+    plain.push(await loadProgram(await revisit(context, conditions), plainAddress));
     await context.close();
   }
 } finally {
