@@ -159,11 +159,13 @@ export async function revisit(context, conditions) {
   return visit;
 }
 
-const POLL_MS = 50;
+// Each question is a small script on the page's thread (one to two milliseconds throttled): asked
+// every 50 ms they took about 10 ms of a throttled load. The figures are the page's own clock
+// readings, so asking less often does not round them.
+const POLL_MS = 250;
 const LOAD_TIMEOUT_MS = 60000;
 
-// Evaluates `expression` in the page until it gives something other than null (each question is
-// a small script on the page's thread, about a millisecond throttled).
+// Evaluates `expression` in the page until it gives something other than null.
 export async function pollPage(cdp, expression, timeoutMs = LOAD_TIMEOUT_MS) {
   const until = Date.now() + timeoutMs;
   for (;;) {

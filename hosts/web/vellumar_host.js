@@ -952,6 +952,12 @@
       fitCanvas();
     },
 
+    // Whether a picture handed over is still to be drawn at the next display frame (a hidden
+    // page draws none).
+    frameDue() {
+      return drawRequested && !document.hidden;
+    },
+
     blocked(isBlocked) {
       state.blocked = isBlocked;
       if (!isBlocked) return;

@@ -32,6 +32,7 @@ EM_JS(void, JsErrorLine, (const char* utf8), { VellumarHost.errorLine(UTF8ToStri
 EM_JS(void, JsTone, (int hz), { VellumarHost.tone(hz); });
 EM_JS(void, JsGraphicsMode, (int on), { VellumarHost.graphicsMode(!!on); });
 EM_JS(void, JsBlocked, (int blocked), { VellumarHost.blocked(!!blocked); });
+EM_JS(int, JsFrameDue, (), { return VellumarHost.frameDue() ? 1 : 0; });
 EM_JS(void, JsOfferFile, (const char* name, const unsigned char* bytes, int size), {
   VellumarHost.offerFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
 });
@@ -52,6 +53,9 @@ namespace {
 constexpr double kFrameMs = 16.0;
 // How often a key wait looks at the page's queue again.
 constexpr double kKeyWaitStepMs = 10.0;
+// How many of those steps a key wait gives the picture to reach the screen before it tells what
+// the screen says all the same.
+constexpr int kFrameWaitSteps = 10;
 
 }  // namespace
 
@@ -85,9 +89,9 @@ void WebHost::TellAnnouncements() {
 }
 
 WebHost::WebHost()
-    : rgba_(std::make_unique<RgbaPixels>()),
-      start_ms_(emscripten_get_now()),
-      last_yield_ms_(start_ms_) {}
+    // Left unfilled: every picture is coloured whole before the page sees it, and clearing 1.2 MB
+    // at start-up was on the way to the program's first line.
+    : rgba_(new RgbaPixels), start_ms_(emscripten_get_now()), last_yield_ms_(start_ms_) {}
 
 void WebHost::Attach(const Screen& screen, KeyQueue& keys) {
   screen_ = &screen;
@@ -158,7 +162,10 @@ void WebHost::YieldIfDue() {
 void WebHost::WaitForKey() {
   PresentTold();
   DrainTypedKeys();
-  // The page knows what the screen says by the time it sees the program waiting.
+  // The picture reaches the screen first, and what it says is read in words after (that was a
+  // fifth of the program's work up to the main screen); the page knows it by the time it sees the
+  // program waiting.
+  if (!announcements_.empty()) LetFrameShow();
   TellAnnouncements();
   if (keys_->empty()) {
     JsBlocked(1);
@@ -170,6 +177,14 @@ void WebHost::WaitForKey() {
   }
   // Time spent waiting for the user owes nothing to the pauses that follow.
   pacer_.Forgive();
+}
+
+void WebHost::LetFrameShow() {
+  // Keys already typed are taken at once.
+  for (int step = 0; step < kFrameWaitSteps && keys_->empty() && JsFrameDue() != 0; ++step) {
+    Yield(kKeyWaitStepMs);
+    DrainTypedKeys();
+  }
 }
 
 void WebHost::SleepUntil(std::uint64_t deadline_ms) {

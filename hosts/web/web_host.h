@@ -56,6 +56,8 @@ class WebHost final : public Host {
   void DrainTypedKeys();
   // Hands the page the screen's texts kept since the program last let it run.
   void TellAnnouncements();
+  // Lets the page draw the picture it was handed, for a few key-wait steps at most.
+  void LetFrameShow();
   // Builds what the program's first file stream needs, once.
   void WarmStreams();
   void Present(const Screen& screen);

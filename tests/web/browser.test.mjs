@@ -70,6 +70,52 @@ describe('the browser shows the desktop program\'s screens', () => {
   });
 });
 
+describe('the screen reader\'s texts', () => {
+  it('follow the picture they tell of, and are all told by the time the program waits', async () => {
+    const context = await session.browser.newContext();
+    try {
+      const page = await context.newPage();
+      // Each text told and each wait, with whether the first picture had been drawn by then.
+      await page.addInitScript(() => {
+        const events = [];
+        let host;
+        Object.defineProperty(window, 'vellumarEvents', { value: events });
+        Object.defineProperty(window, 'VellumarHost', {
+          configurable: true,
+          get: () => host,
+          set: (value) => {
+            host = value;
+            const { announce, blocked } = value;
+            const drawn = () => value.state.firstFrameMs !== null;
+            value.announce = (...args) => {
+              events.push({ event: 'told', title: args[1], drawn: drawn() });
+              return announce.apply(value, args);
+            };
+            value.blocked = (isBlocked) => {
+              if (isBlocked) events.push({ event: 'waits', title: '', drawn: drawn() });
+              return blocked.call(value, isBlocked);
+            };
+          },
+        });
+      });
+      await page.goto(`${session.origin}/?seed=${SEED}`);
+      await page.waitForFunction(() => window.VellumarHost && VellumarHost.state.blocked &&
+        VellumarHost.state.keys.length === 0);
+      const events = await page.evaluate(() => window.vellumarEvents);
+      const firstWait = events.findIndex((e) => e.event === 'waits');
+      assert.ok(firstWait > 0, JSON.stringify(events));
+      const told = events.slice(0, firstWait).map((e) => e.title);
+      assert.ok(told.includes('Loading Engine... Please wait...'), JSON.stringify(events));
+      const about = events.find((e) => e.title === 'Quillmere');
+      assert.ok(about && events.indexOf(about) < firstWait, `the about box is told before the wait: ${JSON.stringify(events)}`);
+      assert.ok(about.drawn, `the about box is told after its picture is drawn: ${JSON.stringify(events)}`);
+      assert.ok(events[firstWait].drawn);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('a saved report', () => {
   // The desktop's scan codes for the Russian layout are the places of the keys.
   const RUSSIAN_NAME = [['KeyJ', 'о'], ['KeyN', 'т'], ['KeyX', 'ч'], ['Backquote', 'ё'], ['KeyN', 'т']];

@@ -43,6 +43,10 @@ describe('the page\'s settings', () => {
       await page.page.selectOption('#report-encoding', 'utf-8');
       await page.page.locator('#full-screen').click();
       await page.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+      // The page keeps it when the browser tells of the change, which can come a frame after
+      // fullscreenElement is set.
+      await page.page.waitForFunction((key) => localStorage.getItem(key)?.startsWith('fullscreen = yes'),
+        STORE, { timeout: 5000 }).catch(() => {});
       assert.equal(await page.page.evaluate((key) => localStorage.getItem(key), STORE),
         'fullscreen = yes\nmute = yes\nreport-encoding = utf-8\n');
       await reload(page);
@@ -53,6 +57,8 @@ describe('the page\'s settings', () => {
       await page.page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
       await page.page.locator('#full-screen').click();
       await page.page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+      await page.page.waitForFunction((key) => localStorage.getItem(key)?.startsWith('fullscreen = no'),
+        STORE, { timeout: 5000 }).catch(() => {});
       await reload(page);
       assert.deepEqual(await controls(page), { mute: false, encoding: 'utf-8', fullscreen: false });
       assert.deepEqual(page.errors, []);
