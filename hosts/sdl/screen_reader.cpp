@@ -241,7 +241,15 @@ bool OrcaRuns() {
     if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != user) continue;
     std::ifstream comm(entry.path() / "comm");
     std::string command;
-    if (std::getline(comm, command) && command == "orca") return true;
+    if (!std::getline(comm, command) || command != "orca") continue;
+    // An Orca that has ended but is not yet reaped (a zombie) reads nothing aloud. The state
+    // follows the name in brackets, which may itself hold spaces and brackets.
+    std::ifstream stat_file(entry.path() / "stat");
+    std::string stat_line;
+    std::getline(stat_file, stat_line);
+    const auto name_end = stat_line.rfind(')');
+    if (name_end != std::string::npos && stat_line.compare(name_end, 3, ") Z") == 0) continue;
+    return true;
   }
   return false;
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vellumar {
@@ -28,6 +30,25 @@ using std::chrono::milliseconds;
 // Far below libdbus's own 25 seconds of waiting for a reply: a start that waited for a hung
 // bus would take that long.
 constexpr milliseconds kNoHang{2000};
+
+// Held by each test that starts an Orca or asks whether one runs: the test runner runs tests
+// side by side, and one test's Orca is another's screen reader.
+class OrcaTestLock {
+ public:
+  OrcaTestLock()
+      : fd_(::open((fs::temp_directory_path() / "vellumar-orca-tests.lock").c_str(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~OrcaTestLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OrcaTestLock(const OrcaTestLock&) = delete;
+  OrcaTestLock& operator=(const OrcaTestLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 // A child process whose standard output the test reads; killed when it goes.
 class Child {
@@ -146,6 +167,7 @@ TEST_F(AccessibilityBus, TheServiceAnswerIsTakenAndAnythingElseIsNoAnswerInTime)
 }
 
 TEST_F(AccessibilityBus, TheScreenReaderCountsWhenTheDesktopSaysSo) {
+  const OrcaTestLock lock;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
   const bool orca = OrcaRuns();
   {
@@ -226,6 +248,7 @@ TEST(SessionBusAddress, TheEnvironmentThenTheUsersBusSocketNeverOneToStart) {
 
 // An Orca of this user, as the desktop's menu or a terminal starts it: a script named orca.
 TEST(OrcaFallback, AnOrcaProcessOfThisUserCounts) {
+  const OrcaTestLock lock;
   if (OrcaRuns()) GTEST_SKIP() << "an Orca runs here already";
   const fs::path folder =
       fs::temp_directory_path() / ("vellumar-orca-" + std::to_string(::getpid()));
@@ -239,7 +262,44 @@ TEST(OrcaFallback, AnOrcaProcessOfThisUserCounts) {
     ASSERT_EQ(running.FirstLine(), "started");
     EXPECT_TRUE(OrcaRuns());
   }
+  // Its background child, stopped with it, may take a moment to go.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (OrcaRuns() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_FALSE(OrcaRuns());
+  fs::remove_all(folder);
+}
+
+// An Orca that has ended but that its parent has not reaped yet is no screen reader.
+TEST(OrcaFallback, AnEndedOrcaNotYetReapedDoesNotCount) {
+  const OrcaTestLock lock;
+  if (OrcaRuns()) GTEST_SKIP() << "an Orca runs here already";
+  const fs::path folder =
+      fs::temp_directory_path() / ("vellumar-orca-ended-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path orca = folder / "orca";
+  std::ofstream(orca) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(orca, fs::perms::owner_all);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(orca.c_str(), "orca", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until it has ended: a zombie, still named orca.
+  const fs::path stat = fs::path("/proc") / std::to_string(pid) / "stat";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string line;
+  for (;;) {
+    std::ifstream in(stat);
+    std::getline(in, line);
+    if (line.find("(orca) Z") != std::string::npos) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(OrcaRuns()) << line;
+  ::waitpid(pid, nullptr, 0);
   fs::remove_all(folder);
 }
 
