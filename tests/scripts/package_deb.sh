@@ -48,7 +48,7 @@ description=$(field Description)
 # itself, so zlib is not among them.
 depends=$(field Depends)
 wanted=(libc6)
-if readelf -d "$binary" | grep -q 'NEEDED.*libstdc++'; then
+if grep -q 'NEEDED.*libstdc++' <<<"$(readelf -d "$binary")"; then
   wanted+=(libstdc++6)
 else
   [[ ",$depends" != *[,\ ]"libstdc++6 "* ]] ||
@@ -62,7 +62,8 @@ done
 
 echo "== Contents"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./##' >"$work/contents.txt"
-if grep -v '^usr/' "$work/contents.txt" | grep -q .; then
+outside=$(grep -v '^usr/' "$work/contents.txt" | grep . || true)
+if [[ -n $outside ]]; then
   fail "files outside /usr: $(grep -v '^usr/' "$work/contents.txt" | tr '\n' ' ')"
 fi
 expected=(
@@ -124,7 +125,8 @@ done
 # one: that, and only that, the validator may point out.
 out=$(appstreamcli validate --pedantic --no-net --explain \
   --override=cid-desktopapp-is-not-rdns=info "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
-if grep -E '^[EWIP]: ' <<<"$out" | grep -qv 'cid-desktopapp-is-not-rdns'; then
+findings=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v 'cid-desktopapp-is-not-rdns' || true)
+if [[ -n $findings ]]; then
   fail "appstreamcli validate: $out"
 fi
 # The menu entry, the metainfo and the window's class name one another.

@@ -7,7 +7,9 @@ binary=${VELLUMAR_BINARY:?}
 source_dir=${VELLUMAR_SOURCE_DIR:?}
 # A sanitizer's shadow memory takes terabytes of address space and its frames more stack: the
 # limits here are about the program as it ships.
-if ldd "$binary" 2>/dev/null | grep -Eq 'lib(asan|tsan|msan|ubsan)'; then
+# (Read whole first: with pipefail, grep -q leaving early would fail the pipe with SIGPIPE.)
+libraries=$(ldd "$binary" 2>/dev/null)
+if grep -Eq 'lib(asan|tsan|msan|ubsan)' <<<"$libraries"; then
   echo "skipped: the binary is built with a sanitizer"
   exit 77
 fi

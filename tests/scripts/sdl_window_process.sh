@@ -11,7 +11,9 @@ require_desktop_tools
   { echo "SKIPPED: this build has no window module"; exit 77; }
 # A sanitizer's shadow memory takes terabytes of address space: the limits here are about the
 # program as it ships.
-if ldd "$VELLUMAR_BINARY" 2>/dev/null | grep -Eq 'lib(asan|tsan|msan|ubsan)'; then
+# (Read whole first: with pipefail, grep -q leaving early would fail the pipe with SIGPIPE.)
+libraries=$(ldd "$VELLUMAR_BINARY" 2>/dev/null)
+if grep -Eq 'lib(asan|tsan|msan|ubsan)' <<<"$libraries"; then
   echo "skipped: the binary is built with a sanitizer"
   exit 77
 fi
@@ -32,7 +34,7 @@ echo "== one C++ run-time in the window process; a quit request from the window 
 start_vellumar free --seed 5 || exit 1
 # An executable that carries its own run-time leaves no shared one to map.
 allowed=1
-readelf -d "$VELLUMAR_BINARY" | grep -q 'NEEDED.*libstdc++' || allowed=0
+grep -q 'NEEDED.*libstdc++' <<<"$(readelf -d "$VELLUMAR_BINARY")" || allowed=0
 runtimes=$(grep -oE '[^/ ]*libstdc\+\+\.so[.0-9]*$' "/proc/$vellumar_pid/maps" | sort -u)
 (($(grep -c . <<<"$runtimes") <= allowed)) ||
   failed "the window process maps the C++ run-time $runtimes beside the executable's own"

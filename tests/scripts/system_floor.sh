@@ -9,7 +9,7 @@ command -v objdump >/dev/null || { echo "SKIPPED: needs objdump (binutils)"; exi
 if [[ $(objdump -p "$binary") == *libasan* ]]; then
   echo "SKIPPED: a sanitizer build links the sanitizers' run-times"; exit 77
 fi
-if objdump -p "$binary" | grep -q 'NEEDED *libstdc++'; then
+if grep -q 'NEEDED *libstdc++' <<<"$(objdump -p "$binary")"; then
   echo "SKIPPED: this build links the shared C++ run-time (VELLUMAR_STATIC_CXX_RUNTIME=OFF)"; exit 77
 fi
 
