@@ -373,6 +373,16 @@ std::string SpokenCharacter(std::string_view utf8_character) {
 }
 
 std::string SpokenAnnouncement(const Announcement& announcement) {
+  std::vector<std::string> spoken_lines;
+  // A message's lines are not read (below): no need to read them aloud.
+  if (announcement.kind != AnnouncementKind::kMessage) {
+    for (const std::string& line : announcement.lines) spoken_lines.push_back(SpokenRussian(line));
+  }
+  return SpokenAnnouncement(announcement, spoken_lines);
+}
+
+std::string SpokenAnnouncement(const Announcement& announcement,
+                               std::span<const std::string> spoken_lines) {
   std::string out;
   const bool typed =
       announcement.kind == AnnouncementKind::kEcho && CodePoints(announcement.title).size() <= 1;
@@ -380,8 +390,7 @@ std::string SpokenAnnouncement(const Announcement& announcement) {
   // A message's lines are the graphs on the plot, which the screen's name tells; the message says
   // what just happened.
   if (announcement.kind == AnnouncementKind::kMessage) return out;
-  for (const std::string& line : announcement.lines) {
-    const std::string spoken = SpokenRussian(line);
+  for (const std::string& spoken : spoken_lines) {
     if (spoken.empty()) continue;
     if (!out.empty()) out += out.back() == '.' || out.back() == '!' ? " " : ". ";
     out += spoken;

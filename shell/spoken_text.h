@@ -1,8 +1,10 @@
 // The program's texts as Russian speech: numbers, signs and function names in words.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -19,6 +21,10 @@ namespace vellumar {
 // The whole announcement as one spoken text: title, then its lines, with pauses between; a typed
 // character is named; a message is its title alone (its lines list the graphs on the plot).
 [[nodiscard]] std::string SpokenAnnouncement(const Announcement& announcement);
+// The same with its lines already read aloud (SpokenRussian of each, in order), for a host that
+// shows them one by one as well.
+[[nodiscard]] std::string SpokenAnnouncement(const Announcement& announcement,
+                                             std::span<const std::string> spoken_lines);
 
 // A whole number 0..999 999 999 999 in words ("двадцать одна тысяча пять").
 [[nodiscard]] std::string RussianNumberWords(std::uint64_t number);

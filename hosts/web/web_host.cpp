@@ -71,19 +71,21 @@ void WebHost::Announce(const Announcement& announcement) {
 // the order the screen said them.
 void WebHost::TellAnnouncements() {
   for (const Announcement& announcement : announcements_) {
+    std::vector<std::string> spoken;
     std::string lines;
     std::string spoken_lines;
     for (std::size_t i = 0; i < announcement.lines.size(); ++i) {
+      spoken.push_back(SpokenRussian(announcement.lines[i]));
       if (i > 0) {
         lines += '\n';
         spoken_lines += '\n';
       }
       lines += announcement.lines[i];
-      spoken_lines += SpokenRussian(announcement.lines[i]);
+      spoken_lines += spoken.back();
     }
     const std::string kind(AnnouncementKindName(announcement.kind));
     JsAnnounce(kind.c_str(), announcement.title.c_str(), lines.c_str(),
-               SpokenAnnouncement(announcement).c_str(), spoken_lines.c_str());
+               SpokenAnnouncement(announcement, spoken).c_str(), spoken_lines.c_str());
   }
   announcements_.clear();
 }

@@ -246,17 +246,23 @@ TEST(SessionBusAddress, TheEnvironmentThenTheUsersBusSocketNeverOneToStart) {
   fs::remove_all(runtime);
 }
 
+// A shell script named orca with `body`, in a folder of its own named `prefix` and this process.
+fs::path OrcaScript(const std::string& prefix, const std::string& body) {
+  const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path orca = folder / "orca";
+  std::ofstream(orca) << "#!/bin/sh\n" << body;
+  fs::permissions(orca, fs::perms::owner_all);
+  return orca;
+}
+
 // An Orca of this user, as the desktop's menu or a terminal starts it: a script named orca.
 TEST(OrcaFallback, AnOrcaProcessOfThisUserCounts) {
   const OrcaTestLock lock;
   if (OrcaRuns()) GTEST_SKIP() << "an Orca runs here already";
-  const fs::path folder =
-      fs::temp_directory_path() / ("vellumar-orca-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const fs::path orca = folder / "orca";
   // The shell stays (an exec would rename the process), and takes its sleep along when it goes.
-  std::ofstream(orca) << "#!/bin/sh\ntrap 'kill $!; exit 0' TERM\nsleep 30 &\necho started\nwait\n";
-  fs::permissions(orca, fs::perms::owner_all);
+  const fs::path orca =
+      OrcaScript("vellumar-orca-", "trap 'kill $!; exit 0' TERM\nsleep 30 &\necho started\nwait\n");
   {
     Child running({orca.string()});
     ASSERT_EQ(running.FirstLine(), "started");
@@ -268,19 +274,14 @@ TEST(OrcaFallback, AnOrcaProcessOfThisUserCounts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(OrcaRuns());
-  fs::remove_all(folder);
+  fs::remove_all(orca.parent_path());
 }
 
 // An Orca that has ended but that its parent has not reaped yet is no screen reader.
 TEST(OrcaFallback, AnEndedOrcaNotYetReapedDoesNotCount) {
   const OrcaTestLock lock;
   if (OrcaRuns()) GTEST_SKIP() << "an Orca runs here already";
-  const fs::path folder =
-      fs::temp_directory_path() / ("vellumar-orca-ended-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const fs::path orca = folder / "orca";
-  std::ofstream(orca) << "#!/bin/sh\nexit 0\n";
-  fs::permissions(orca, fs::perms::owner_all);
+  const fs::path orca = OrcaScript("vellumar-orca-ended-", "exit 0\n");
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -300,7 +301,7 @@ TEST(OrcaFallback, AnEndedOrcaNotYetReapedDoesNotCount) {
   }
   EXPECT_FALSE(OrcaRuns()) << line;
   ::waitpid(pid, nullptr, 0);
-  fs::remove_all(folder);
+  fs::remove_all(orca.parent_path());
 }
 
 }  // namespace
