@@ -2,6 +2,7 @@
 #include "hosts/sdl/speaker.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -106,10 +107,12 @@ TEST(ToneTimeline, FrequenciesTheRateCannotCarryAreSilent) {
 class SpeakerDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() /
-        ("vellumar-speaker-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // A folder of this process: the runner runs each test in a process of its own side by side,
+    // and their fixtures may sit at the same address (the sanitizer's allocator hands out the
+    // same one), so the address alone let one test's clean-up take another's device file.
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vellumar-speaker-" + std::to_string(::getpid()) + "-" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
